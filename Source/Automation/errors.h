@@ -1,0 +1,58 @@
+#pragma once
+
+// The error catalogue: every error that any layer reports is made here, so
+// that numbers, descriptions and the source are the same everywhere.
+//
+// Errors of the Automation error facility carry the code 0x800A0000 | number
+// and the source "Arbora"; the dispatch-level errors carry the platform's own
+// codes.
+
+#include "Automation/status.h"
+
+namespace arbora::automation::errors {
+
+inline constexpr char16_t kSource[] = u"Arbora";
+
+enum class Number : int32_t {
+  kInvalidProcedureCall = 5,
+  kOverflow = 6,
+  kSubscriptOutOfRange = 9,
+  kTypeMismatch = 13,
+  kObjectNotSet = 91,
+  kDuplicateKey = 457,
+};
+
+// 0x800A0000 | number.
+constexpr StatusCode CodeOf(Number n) { return 0x800A0000u | static_cast<uint32_t>(n); }
+
+Status Make(Number n);
+
+// 5: a key that names nothing.
+inline Status InvalidProcedureCall() { return Make(Number::kInvalidProcedureCall); }
+// 6
+inline Status Overflow() { return Make(Number::kOverflow); }
+// 9: a position out of range.
+inline Status SubscriptOutOfRange() { return Make(Number::kSubscriptOutOfRange); }
+// 13
+inline Status TypeMismatch() { return Make(Number::kTypeMismatch); }
+// 91
+inline Status ObjectNotSet() { return Make(Number::kObjectNotSet); }
+// 457
+inline Status DuplicateKey() { return Make(Number::kDuplicateKey); }
+
+// Dispatch-level failures, with the platform's status codes.
+inline constexpr StatusCode kMemberNotFoundCode = 0x80020003u;
+inline constexpr StatusCode kParamNotFoundCode = 0x80020004u;  // also the "omitted" marker
+inline constexpr StatusCode kTypeMismatchDispCode = 0x80020005u;
+inline constexpr StatusCode kUnknownNameCode = 0x80020006u;
+inline constexpr StatusCode kBadParamCountCode = 0x8002000Eu;
+inline constexpr StatusCode kParamNotOptionalCode = 0x8002000Fu;
+inline constexpr StatusCode kNoInterfaceCode = 0x80004002u;
+
+Status MemberNotFound();
+Status UnknownName(StringView name);
+Status BadParamCount();
+Status ParamNotOptional();
+Status NoInterface();
+
+}  // namespace arbora::automation::errors
