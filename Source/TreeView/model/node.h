@@ -98,6 +98,9 @@ class ASPNode final : public automation::RefCounted {
   int16_t is_last_sibling_ = automation::kFalse;
   int32_t position_ = 0;  // 1-based place in the collection at the last Show
   int32_t index_ = 0;     // arrival number, not the position
+  // The drawing pass that last opened this node together with all its
+  // ancestors; lets later walks up the tree stop here.
+  uint64_t open_pass_ = 0;
 };
 
 }  // namespace arbora

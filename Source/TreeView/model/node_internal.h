@@ -27,6 +27,8 @@ class NodeInternal {
   static void SetIsLastSibling(ASPNode& n, int16_t v) { n.is_last_sibling_ = v; }
   static int32_t Position(const ASPNode& n) { return n.position_; }
   static void SetPosition(ASPNode& n, int32_t v) { n.position_ = v; }
+  static uint64_t OpenPass(const ASPNode& n) { return n.open_pass_; }
+  static void SetOpenPass(ASPNode& n, uint64_t v) { n.open_pass_ = v; }
   // The parent without touching its count (hot paths of the renderer).
   static ASPNode* ParentPtr(const ASPNode& n) { return n.parent_.get(); }
 };

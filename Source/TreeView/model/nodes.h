@@ -67,6 +67,7 @@ class ASPNodes final : public automation::RefCounted {
   automation::ErrorOr<ASPNode*> ItemByKey(automation::StringView key) const;
 
  private:
+  friend class NodesInternal;
   automation::ErrorOr<NodeList::Entry*> Resolve(const automation::Variant& index_or_key) const;
   automation::Status Place(Ref<ASPNode> node, NodeList::Entry* parent, int32_t level);
 
