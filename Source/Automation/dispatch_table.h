@@ -23,7 +23,7 @@
 //   }
 //
 // Handlers receive arguments already converted to their declared types:
-//   Boolean -> bool, Long -> int32_t, String -> const String& (or StringView),
+//   Boolean -> bool (or int16_t, the stored 16-bit value), Long -> int32_t, String -> const String& (or StringView),
 //   Object -> Ref<IDispatch> (or IDispatch*), Variant -> const Variant&
 //   (as the caller passed it, possibly by reference; the omitted-argument
 //   marker when left out). An optional Boolean, Long, String or Object
@@ -246,6 +246,12 @@ template <>
 struct Carrier<bool> : Carries<TypeKind::kBoolean> {
   static bool From(const Variant& v) { return v.boolean() != 0; }
 };
+// The Automation Boolean itself, for properties that keep the 16-bit value
+// they were given (any non-zero value is True and reads back unchanged).
+template <>
+struct Carrier<int16_t> : Carries<TypeKind::kBoolean> {
+  static int16_t From(const Variant& v) { return v.boolean(); }
+};
 template <>
 struct Carrier<int32_t> : Carries<TypeKind::kLong> {
   static int32_t From(const Variant& v) { return v.long_value(); }
@@ -293,6 +299,10 @@ struct Value {
 template <>
 struct Value<bool> : Yields<TypeKind::kBoolean> {
   static Variant Wrap(bool v) { return Variant::Bool(v); }
+};
+template <>
+struct Value<int16_t> : Yields<TypeKind::kBoolean> {
+  static Variant Wrap(int16_t v) { return Variant::Boolean(v); }
 };
 template <>
 struct Value<int32_t> : Yields<TypeKind::kLong> {

@@ -21,6 +21,7 @@
 
 #include "Automation/ref.h"
 #include "Automation/text.h"
+#include "Automation/unknown.h"
 #include "Automation/variant.h"
 
 namespace arbora {
@@ -101,6 +102,9 @@ class ASPNode final : public automation::RefCounted {
   // The drawing pass that last opened this node together with all its
   // ancestors; lets later walks up the tree stop here.
   uint64_t open_pass_ = 0;
+  // The node's Automation object while one exists (it owns the node and
+  // clears this when it goes), so that a node always shows one identity.
+  automation::IUnknown* face_ = nullptr;
 };
 
 }  // namespace arbora

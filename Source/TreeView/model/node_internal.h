@@ -29,6 +29,7 @@ class NodeInternal {
   static void SetPosition(ASPNode& n, int32_t v) { n.position_ = v; }
   static uint64_t OpenPass(const ASPNode& n) { return n.open_pass_; }
   static void SetOpenPass(ASPNode& n, uint64_t v) { n.open_pass_ = v; }
+  static automation::IUnknown*& Face(ASPNode& n) { return n.face_; }
   // The parent without touching its count (hot paths of the renderer).
   static ASPNode* ParentPtr(const ASPNode& n) { return n.parent_.get(); }
 };

@@ -76,6 +76,8 @@ class ASPNodes final : public automation::RefCounted {
   // once that entry is removed; its Key property may change meanwhile).
   Ref<ASPNode> last_added_;
   NodeList::Entry* last_added_entry_ = nullptr;
+  // The collection's Automation object while one exists (see ASPNode).
+  automation::IUnknown* face_ = nullptr;
 };
 
 }  // namespace arbora

@@ -1,7 +1,8 @@
 #pragma once
 
-// Project-internal access to a collection's list, for the tree view's
-// drawing pass (walking the list in order without per-entry lookups).
+// Project-internal access to a collection: its list, for the tree view's
+// drawing pass (walking the list in order without per-entry lookups), and
+// the slot of its Automation object.
 
 #include "TreeView/model/nodes.h"
 
@@ -10,6 +11,7 @@ namespace arbora {
 class NodesInternal {
  public:
   static const NodeList& List(const ASPNodes& nodes) { return nodes.list_; }
+  static automation::IUnknown*& Face(ASPNodes& nodes) { return nodes.face_; }
 };
 
 }  // namespace arbora
