@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
 
-packages=(cmake make g++ libgtest-dev libbenchmark-dev)
+packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libsqlite3-dev libelf-dev duktape-dev libboost-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -7,9 +7,9 @@
 //   uint32_t DllRegisterServer();      records the library in the registry
 //   uint32_t DllUnregisterServer();    removes exactly what that recorded
 //   uint32_t DllGetClassObject(const Guid* clsid, const Guid* iid, void** out);
-//   uint32_t DllCanUnloadNow();        kOk when no object and no lock remains
+//   uint32_t DllCanUnloadNow();        kStatusOk when no object and no lock remains
 //   const TypeLibraryRecord* DllGetTypeLibrary();   its description
-// Each returns a status code (kOk, kFalse, or a failure code) and, on
+// Each returns a status code (kStatusOk, kStatusFalse, or a failure code) and, on
 // failure, leaves the error's description in the thread's error info (see
 // SetErrorInfo below), so that the caller can rebuild the whole Status.
 // The library also carries the self-registration marker (see
@@ -25,8 +25,8 @@
 
 namespace arbora::automation {
 
-inline constexpr StatusCode kOk = 0;
-inline constexpr StatusCode kFalse = 1;
+inline constexpr StatusCode kStatusOk = 0;
+inline constexpr StatusCode kStatusFalse = 1;
 
 struct ReferencedLibrary {
   std::string_view name;  // e.g. "stdole"

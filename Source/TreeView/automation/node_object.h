@@ -6,6 +6,7 @@
 #include "Automation/dispatch_object.h"
 #include "Automation/dispatch_table.h"
 #include "TreeView/automation/interfaces.h"
+#include "TreeView/automation/module.h"
 #include "TreeView/model/node.h"
 
 namespace arbora {
@@ -44,6 +45,7 @@ class NodeObject final : public automation::DispatchObject<NodeObject, IASPNode>
   automation::Status EnsureVisible();
 
   Ref<ASPNode> node_;
+  automation::ModuleLifetime lifetime_{LibraryModule()};
 };
 
 }  // namespace arbora

@@ -10,6 +10,7 @@
 #include "Automation/dispatch_table.h"
 #include "Automation/enumerator.h"
 #include "TreeView/automation/interfaces.h"
+#include "TreeView/automation/module.h"
 #include "TreeView/automation/node_object.h"
 #include "TreeView/model/nodes.h"
 
@@ -36,6 +37,7 @@ class NodesObject final : public automation::DispatchObject<NodesObject, IASPNod
   automation::ErrorOr<Ref<automation::IEnumVariant>> NewEnum() const;
 
   Ref<ASPNodes> nodes_;
+  automation::ModuleLifetime lifetime_{LibraryModule()};
 };
 
 }  // namespace arbora

@@ -8,6 +8,7 @@
 #include "Automation/dispatch_object.h"
 #include "Automation/dispatch_table.h"
 #include "TreeView/automation/interfaces.h"
+#include "TreeView/automation/module.h"
 #include "TreeView/automation/node_object.h"
 #include "TreeView/automation/nodes_object.h"
 #include "TreeView/view/tree_view.h"
@@ -53,6 +54,7 @@ class TreeViewObject final : public automation::DispatchObject<TreeViewObject, I
   Status SetQueryString(const String& value);
 
   Ref<ASPTreeView> view_;
+  automation::ModuleLifetime lifetime_{LibraryModule()};
 };
 
 }  // namespace arbora

@@ -1,0 +1,28 @@
+#pragma once
+
+// Creating objects of registered classes: what a script's CreateObject
+// does.
+
+#include "Automation/dispatch.h"
+#include "Automation/ref.h"
+#include "Automation/status.h"
+#include "Automation/text.h"
+
+namespace arbora::automation {
+
+// A new object of the class `class_name` names: a class identifier in
+// braces ("{...}"), else a prog id (compared without regard to letter case).
+// The class is looked up in the registry in force (RegistryLocation()), its
+// library loaded on first use (see LoadServerLibrary), and the library's
+// factory for the class asked for a new object's IDispatch. Each call makes
+// a new, independent object; the caller holds its one reference. The object
+// belongs to the calling thread (apartment model).
+// Errors: invalid-class-string for an unknown prog id or a malformed class
+// identifier; class-not-registered for an unknown class identifier;
+// module-not-found when the registered library file cannot be loaded;
+// entry-point-not-found; class-not-available when the library's factory
+// refuses the class; the registry's own failures; whatever the factory
+// reports.
+ErrorOr<Ref<IDispatch>> CreateObject(StringView class_name);
+
+}  // namespace arbora::automation
