@@ -34,6 +34,7 @@ test-asan: deps
 
 bench: build
 	@$(BUILD)/bench/node_list_bench
+	@$(BUILD)/bench/show_bench
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
