@@ -1,0 +1,62 @@
+#include "PageHost/objects/page_errors.h"
+
+#include "Automation/errors.h"
+#include "Automation/registry_errors.h"
+
+namespace arbora::host::page_errors {
+
+namespace {
+
+using automation::Status;
+using automation::String;
+using automation::StringView;
+
+Status Argument(String description) {
+  return Status(automation::errors::CodeOf(automation::errors::Number::kInvalidProcedureCall),
+                std::move(description), automation::errors::kSource);
+}
+
+Status State(String description) {
+  return Status(automation::errors::kFailCode, std::move(description), automation::errors::kSource);
+}
+
+}  // namespace
+
+Status PageEnded() {
+  return Status(kPageEndedCode, u"The page was ended.", automation::errors::kSource);
+}
+
+Status InvalidStatusLine(StringView text) {
+  return Argument(u"Response.Status: \"" + String(text) +
+                  u"\" is not a status line (three digits from 100 to 599, then a reason)");
+}
+
+Status HeaderRefused(StringView name) {
+  return Argument(u"Response.AddHeader: refused header \"" + String(name) +
+                  u"\" (the name must be a token; neither name nor value may hold CR, LF or "
+                  u"NUL)");
+}
+
+Status InvalidContentType(StringView text) {
+  return Argument(u"Response.ContentType: \"" + String(text) + u"\" is not a media type");
+}
+
+Status UnsupportedCharset(StringView name) {
+  return Argument(u"Response.CharSet: only utf-8 is sent, not \"" + String(name) + u"\"");
+}
+
+Status HeadersAlreadySent(StringView member) {
+  return State(String(member) + u": the response headers were already sent");
+}
+
+Status BufferingOff() {
+  return State(u"Response.Clear: buffering is off, so there is no buffered output to clear");
+}
+
+Status PathOutsideSite(StringView path) {
+  return Argument(u"Server.MapPath: \"" + String(path) + u"\" leads outside the site");
+}
+
+Status PageOver() { return State(u"Server.CreateObject: the page has ended"); }
+
+}  // namespace arbora::host::page_errors

@@ -1,0 +1,44 @@
+#pragma once
+
+// The page objects' own errors, and the status that ends a page.
+//
+// Misused arguments carry the invalid-procedure-call code (number 5) and
+// requests the page's state cannot serve the unspecified-error code, both
+// from the runtime's catalogue, so scripts test them as they test any
+// other; the descriptions say which member refused and why.
+
+#include "Automation/status.h"
+#include "Automation/text.h"
+
+namespace arbora::host::page_errors {
+
+// What Response.End and Response.Redirect return to stop the page. The
+// script layer turns it into a clean stop (no error page, no log entry as
+// a failure) wherever it surfaces, even when a component passed it on.
+// A code of the interface facility that no runtime error uses, so nothing
+// else can be mistaken for it.
+inline constexpr automation::StatusCode kPageEndedCode = 0x8004A5E0u;
+
+automation::Status PageEnded();
+// Whether `status` is the page-end status.
+inline bool IsPageEnd(const automation::Status& status) { return status.code() == kPageEndedCode; }
+
+// Response.Status was given `text`, which is not "NNN" or "NNN reason".
+automation::Status InvalidStatusLine(automation::StringView text);
+// A header name that is not a token, or a name or value holding CR, LF or
+// NUL: sending it would split the header.
+automation::Status HeaderRefused(automation::StringView name);
+// A content type holding characters no header may carry.
+automation::Status InvalidContentType(automation::StringView text);
+// Only UTF-8 is ever sent.
+automation::Status UnsupportedCharset(automation::StringView name);
+// `member` changes the head of a response that was already flushed.
+automation::Status HeadersAlreadySent(automation::StringView member);
+// Response.Clear while buffering is off: there is nothing it may drop.
+automation::Status BufferingOff();
+// Server.MapPath of a path that leads out of the site (or holds NUL).
+automation::Status PathOutsideSite(automation::StringView path);
+// Server.CreateObject once the page has ended.
+automation::Status PageOver();
+
+}  // namespace arbora::host::page_errors

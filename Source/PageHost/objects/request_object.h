@@ -1,0 +1,63 @@
+#pragma once
+
+// The page's Request object: what the client sent, read-only.
+//
+//   QueryString(name) / Form(name)  the RequestValues of a parameter
+//   QueryString / Form              the whole RequestCollection
+//   ServerVariables(name)           a server variable as text ("" if unknown)
+//   ServerVariables                 the RequestCollection of all of them
+//   Request(name)                   QueryString, then Form, then
+//                                   ServerVariables; Empty when none has it
+//   TotalBytes                      the body's length
+//
+// The form is the body of a request whose content type is
+// application/x-www-form-urlencoded, parsed like a query string; any other
+// body gives an empty form. Collections are parsed on first use and handed
+// out again on later ones.
+//
+// Used by the one worker thread running the page; nothing is locked.
+
+#include <string>
+
+#include "Automation/dispatch_object.h"
+#include "Automation/dispatch_table.h"
+#include "PageHost/objects/page_request_data.h"
+#include "PageHost/objects/request_collections.h"
+
+namespace arbora::host {
+
+class RequestObject final : public automation::DispatchObject<RequestObject> {
+ public:
+  // `path_translated`: the page's file, as PATH_TRANSLATED reports it.
+  RequestObject(PageRequestData data, std::string path_translated);
+  static const automation::TableFor<RequestObject>& Table();
+
+  const PageRequestData& data() const { return data_; }
+
+ private:
+  automation::ErrorOr<automation::Variant> Item(const automation::Variant& name);
+  automation::ErrorOr<automation::Variant> QueryString(const automation::Variant& key);
+  automation::ErrorOr<automation::Variant> Form(const automation::Variant& key);
+  automation::ErrorOr<automation::Variant> ServerVariables(const automation::Variant& name);
+  automation::ErrorOr<int32_t> TotalBytes();
+
+  ParameterCollectionObject& Query();
+  ParameterCollectionObject& FormFields();
+  ParameterCollectionObject& Variables();
+  // The collection `of`, or its Item(key) when a key is given.
+  static automation::ErrorOr<automation::Variant> Select(ParameterCollectionObject& of,
+                                                         const automation::Variant& key);
+
+  PageRequestData data_;
+  std::string path_translated_;
+  // Made on first use.
+  automation::Ref<ParameterCollectionObject> query_;
+  automation::Ref<ParameterCollectionObject> form_;
+  automation::Ref<ParameterCollectionObject> variables_;
+};
+
+// Whether `content_type` names a form body (its media type, before any
+// parameters, is application/x-www-form-urlencoded in any case).
+bool IsFormContentType(std::string_view content_type);
+
+}  // namespace arbora::host

@@ -1,0 +1,189 @@
+#include "PageHost/objects/response_accumulator.h"
+
+#include <utility>
+
+#include "Automation/text.h"
+#include "PageHost/objects/page_errors.h"
+
+namespace arbora::host {
+
+namespace {
+
+using automation::FromUtf8;
+using automation::Status;
+
+bool IsTokenChar(char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsAsciiIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  }
+  return true;
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// The location is the page's own text; escaping it keeps the link page
+// from becoming a way to inject markup.
+void AppendEscaped(std::string_view text, std::string& out) {
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+}
+
+}  // namespace
+
+bool IsHeaderToken(std::string_view name) {
+  if (name.empty()) return false;
+  for (const char c : name) {
+    if (!IsTokenChar(c)) return false;
+  }
+  return true;
+}
+
+bool IsSafeHeaderValue(std::string_view value) {
+  return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+Status ResponseAccumulator::CheckHeadOpen(std::string_view member) const {
+  if (headers_sent_) return page_errors::HeadersAlreadySent(FromUtf8(member));
+  return Status();
+}
+
+Status ResponseAccumulator::SetStatus(int code, std::string reason) {
+  if (ended_) return Status();
+  ARBORA_TRY(CheckHeadOpen("Response.Status"));
+  status_code_ = code;
+  reason_ = std::move(reason);
+  return Status();
+}
+
+Status ResponseAccumulator::SetContentType(std::string content_type) {
+  if (ended_) return Status();
+  for (const char c : content_type) {
+    if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) {
+      return page_errors::InvalidContentType(FromUtf8(content_type));
+    }
+  }
+  if (TrimBlanks(content_type).empty()) return page_errors::InvalidContentType(u"");
+  ARBORA_TRY(CheckHeadOpen("Response.ContentType"));
+  content_type_ = std::move(content_type);
+  return Status();
+}
+
+std::string ResponseAccumulator::ContentTypeHeader() const {
+  std::string header;
+  std::string_view rest = content_type_;
+  bool first = true;
+  while (true) {
+    const size_t semicolon = rest.find(';');
+    const std::string_view part = TrimBlanks(rest.substr(0, semicolon));
+    const std::string_view name = TrimBlanks(part.substr(0, part.find('=')));
+    // The media type itself is kept even if it were spelled "charset".
+    if (!part.empty() && (first || !EqualsAsciiIgnoringCase(name, "charset"))) {
+      if (!header.empty()) header += "; ";
+      header += part;
+    }
+    first = false;
+    if (semicolon == std::string_view::npos) break;
+    rest.remove_prefix(semicolon + 1);
+  }
+  header += "; ";
+  header += kCharsetParameter;
+  return header;
+}
+
+Status ResponseAccumulator::AddHeader(std::string name, std::string value) {
+  if (ended_) return Status();
+  if (!IsHeaderToken(name) || !IsSafeHeaderValue(value)) {
+    return page_errors::HeaderRefused(FromUtf8(name));
+  }
+  if (EqualsAsciiIgnoringCase(name, "Content-Type")) return SetContentType(std::move(value));
+  ARBORA_TRY(CheckHeadOpen("Response.AddHeader"));
+  headers_.emplace_back(std::move(name), std::move(value));
+  return Status();
+}
+
+Status ResponseAccumulator::Write(std::string_view utf8) {
+  if (ended_ || utf8.empty()) return Status();
+  body_.append(utf8);
+  return buffer_ ? Status() : Flush();
+}
+
+Status ResponseAccumulator::Flush() {
+  if (!sink_) {
+    headers_sent_ = true;
+    committed_ = body_.size();
+    return Status();
+  }
+  ARBORA_TRY(sink_->Send(*this, body_, !headers_sent_));
+  headers_sent_ = true;
+  bytes_sent_ += body_.size();
+  body_.clear();
+  committed_ = 0;
+  return Status();
+}
+
+Status ResponseAccumulator::Clear() {
+  if (ended_) return Status();
+  if (!buffer_) return page_errors::BufferingOff();
+  body_.resize(committed_);
+  return Status();
+}
+
+Status ResponseAccumulator::SetBuffer(bool buffer) {
+  if (ended_ || buffer == buffer_) return Status();
+  ARBORA_TRY(CheckHeadOpen("Response.Buffer"));
+  buffer_ = buffer;
+  return Status();
+}
+
+Status ResponseAccumulator::Redirect(std::string location) {
+  if (ended_) return Status();
+  if (!IsSafeHeaderValue(location)) return page_errors::HeaderRefused(u"Location");
+  ARBORA_TRY(CheckHeadOpen("Response.Redirect"));
+  // Nothing is committed while the head is open, so this drops it all.
+  body_.clear();
+  committed_ = 0;
+  status_code_ = 302;
+  reason_ = "Found";
+  headers_.emplace_back("Location", location);
+  std::string page =
+      "<html><head><title>Object moved</title></head><body>Object moved to <a href=\"";
+  AppendEscaped(location, page);
+  page += "\">here</a>.</body></html>";
+  body_ += page;
+  redirect_location_ = std::move(location);
+  ended_ = true;
+  return Status();
+}
+
+}  // namespace arbora::host

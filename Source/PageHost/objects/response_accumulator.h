@@ -1,0 +1,141 @@
+#pragma once
+
+// What a page answers, gathered while it runs: the status line, header
+// fields, content type and body, plus the page's buffering and end state.
+// The Response object drives it; the HTTP layer reads it once the page is
+// over (or streams it through a ResponseSink while the page runs).
+//
+// The body is UTF-8 and always sent as such: the Content-Type field is the
+// page's content type with "; charset=utf-8" in place of any charset the
+// page named.
+//
+// Flushing commits the head (status, fields, content type: changing them
+// afterwards fails, as the client may already have them) and the body
+// written so far (Clear no longer drops it). With a sink the committed
+// bytes are handed to it and leave the buffer; without one they stay in
+// body(), so a host that sends everything after the page sees one whole
+// body either way.
+//
+// Once End() has been called every further change (writes, fields, status,
+// Clear, Redirect) is ignored: nothing the page or a component does after
+// its end reaches the client. Flush still hands over what is buffered.
+//
+// Used by the one worker thread running the page; nothing is locked.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "Automation/status.h"
+#include "PageHost/objects/page_request_data.h"
+
+namespace arbora::host {
+
+class ResponseAccumulator;
+
+// Where flushed output goes when the host streams it. Called on the thread
+// running the page, from inside the Flush or Write that flushed.
+class ResponseSink {
+ public:
+  virtual ~ResponseSink() = default;
+  // `body` follows the bytes of earlier calls. On the first call (`first`)
+  // the head is final and is read from `response` (status_code(), reason(),
+  // ContentTypeHeader(), headers()). A failure is returned by the Flush or
+  // Write that caused the call; the bytes then stay buffered.
+  virtual automation::Status Send(const ResponseAccumulator& response, std::string_view body,
+                                  bool first) = 0;
+};
+
+class ResponseAccumulator {
+ public:
+  static constexpr std::string_view kDefaultContentType = "text/html";
+  static constexpr std::string_view kCharsetParameter = "charset=utf-8";
+
+  ResponseAccumulator() = default;
+  ResponseAccumulator(const ResponseAccumulator&) = delete;
+  ResponseAccumulator& operator=(const ResponseAccumulator&) = delete;
+
+  // REQUIRES: `sink` outlives this object or is replaced first; null for
+  // none (the default).
+  void set_sink(ResponseSink* sink) { sink_ = sink; }
+
+  int status_code() const { return status_code_; }
+  // May be empty: the HTTP layer then sends the code's usual reason.
+  const std::string& reason() const { return reason_; }
+  // REQUIRES: 100 <= code <= 599 and `reason` holds no CR, LF or NUL (the
+  // Response object parses and checks what a script gives). Errors:
+  // headers-already-sent.
+  automation::Status SetStatus(int code, std::string reason);
+
+  // As the page set it: "text/html" until it sets another.
+  const std::string& content_type() const { return content_type_; }
+  // Errors: invalid-content-type for an empty text or one holding control
+  // characters; headers-already-sent.
+  automation::Status SetContentType(std::string content_type);
+  // The Content-Type field to send: the content type with its own charset
+  // parameters dropped and "; charset=utf-8" appended.
+  std::string ContentTypeHeader() const;
+
+  // Fields to send besides Content-Type, in the order added.
+  const HeaderFields& headers() const { return headers_; }
+  // Appends a field; a Content-Type field sets the content type instead, so
+  // that only one is ever sent. Errors: header-refused for a name that is
+  // not an HTTP token or a name or value holding CR, LF or NUL (a split
+  // header); headers-already-sent.
+  automation::Status AddHeader(std::string name, std::string value);
+
+  // Appends UTF-8 bytes to the body; with buffering off, flushes them at
+  // once. Errors: only the sink's, when it flushes.
+  automation::Status Write(std::string_view utf8);
+  // See the top of the file. Errors: the sink's.
+  automation::Status Flush();
+  // Drops the body written since the last flush. Errors: buffering-off.
+  automation::Status Clear();
+
+  bool buffer() const { return buffer_; }
+  // Errors: headers-already-sent when the value would change.
+  automation::Status SetBuffer(bool buffer);
+
+  // Answers with a redirection to `location` (sent as it is) and ends the
+  // response: status 302, a Location field, the buffered body replaced by
+  // a short page linking to the target. Errors: header-refused for CR, LF
+  // or NUL in `location`; headers-already-sent.
+  automation::Status Redirect(std::string location);
+  // Empty unless Redirect was called.
+  const std::string& redirect_location() const { return redirect_location_; }
+
+  void End() { ended_ = true; }
+  bool ended() const { return ended_; }
+  // Whether a flush has committed the head.
+  bool headers_sent() const { return headers_sent_; }
+  // The body not yet handed to a sink (all of it when there is none).
+  const std::string& body() const { return body_; }
+  // Bytes handed to the sink so far.
+  size_t bytes_sent() const { return bytes_sent_; }
+
+ private:
+  // The failure for `member` changing the head once it is committed.
+  automation::Status CheckHeadOpen(std::string_view member) const;
+
+  int status_code_ = 200;
+  std::string reason_ = "OK";
+  std::string content_type_{kDefaultContentType};
+  HeaderFields headers_;
+  std::string redirect_location_;
+  // Invariant: committed_ <= body_.size(); bytes before committed_ have
+  // been flushed (and, with a sink, are about to leave or have left).
+  std::string body_;
+  size_t committed_ = 0;
+  size_t bytes_sent_ = 0;
+  bool buffer_ = true;
+  bool ended_ = false;
+  bool headers_sent_ = false;
+  ResponseSink* sink_ = nullptr;  // not owned
+};
+
+// True for a non-empty HTTP token (the characters a field name may hold).
+bool IsHeaderToken(std::string_view name);
+// True when `value` holds no CR, LF or NUL.
+bool IsSafeHeaderValue(std::string_view value);
+
+}  // namespace arbora::host

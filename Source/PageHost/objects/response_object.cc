@@ -1,0 +1,140 @@
+#include "PageHost/objects/response_object.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "Automation/text.h"
+#include "PageHost/objects/page_errors.h"
+
+namespace arbora::host {
+
+namespace {
+
+using automation::ErrorOr;
+using automation::Status;
+using automation::String;
+using automation::StringView;
+using automation::TableBuilder;
+using automation::TableFor;
+using automation::Type;
+using automation::Variant;
+
+struct ParsedStatus {
+  int code;
+  std::string reason;
+};
+
+// "NNN" or "NNN reason": three digits from 100 to 599, then nothing or a
+// space and a reason of printable characters (a reason is sent on the
+// status line, where CR or LF would split the response).
+std::optional<ParsedStatus> ParseStatusLine(StringView text) {
+  if (text.size() < 3) return std::nullopt;
+  int code = 0;
+  for (size_t i = 0; i < 3; ++i) {
+    if (text[i] < u'0' || text[i] > u'9') return std::nullopt;
+    code = code * 10 + (text[i] - u'0');
+  }
+  if (code < 100 || code > 599) return std::nullopt;
+  if (text.size() == 3) return ParsedStatus{code, {}};
+  if (text[3] != u' ') return std::nullopt;
+  const StringView reason = text.substr(4);
+  for (const char16_t c : reason) {
+    if ((c < 0x20 && c != u'\t') || c == 0x7F) return std::nullopt;
+  }
+  return ParsedStatus{code, automation::ToUtf8(reason)};
+}
+
+}  // namespace
+
+const TableFor<ResponseObject>& ResponseObject::Table() {
+  static const TableFor<ResponseObject> table =
+      TableBuilder<ResponseObject>({.name = "Response",
+                                    .interface_name = "IResponse",
+                                    .version = {1, 0},
+                                    .creatable = automation::Creatable::kNo})
+          .Member("Write", 1, Type::None(), {{"Value", Type::Variant()}})
+          .Method<&ResponseObject::Write>()
+          .Member("ContentType", 2, Type::String())
+          .Let<&ResponseObject::SetContentType>()
+          .Get<&ResponseObject::ContentType>()
+          .Member("CharSet", 3, Type::String())
+          .Let<&ResponseObject::SetCharSet>()
+          .Get<&ResponseObject::CharSet>()
+          .Member("Status", 4, Type::String())
+          .Let<&ResponseObject::SetStatusLine>()
+          .Get<&ResponseObject::StatusLine>()
+          .Member("AddHeader", 5, Type::None(),
+                  {{"Name", Type::String()}, {"Value", Type::String()}})
+          .Method<&ResponseObject::AddHeader>()
+          .Member("Buffer", 6, Type::Boolean())
+          .Let<&ResponseObject::SetBuffer>()
+          .Get<&ResponseObject::Buffer>()
+          .Member("Flush", 7, Type::None())
+          .Method<&ResponseObject::Flush>()
+          .Member("Clear", 8, Type::None())
+          .Method<&ResponseObject::Clear>()
+          .Member("Redirect", 9, Type::None(), {{"URL", Type::String()}})
+          .Method<&ResponseObject::Redirect>()
+          .Member("End", 10, Type::None())
+          .Method<&ResponseObject::End>()
+          .Build();
+  return table;
+}
+
+Status ResponseObject::Write(const Variant& value) {
+  if (value.IsEmpty() || value.IsNull()) return Status();
+  ARBORA_TRY_ASSIGN(const String text, automation::ToString(value));
+  return output_.Write(automation::ToUtf8(text));
+}
+
+ErrorOr<String> ResponseObject::ContentType() {
+  return automation::FromUtf8(output_.content_type());
+}
+
+Status ResponseObject::SetContentType(const String& value) {
+  return output_.SetContentType(automation::ToUtf8(value));
+}
+
+ErrorOr<String> ResponseObject::CharSet() { return String(u"utf-8"); }
+
+Status ResponseObject::SetCharSet(const String& value) {
+  if (automation::EqualsIgnoringCase(value, "utf-8")) return Status();
+  return page_errors::UnsupportedCharset(value);
+}
+
+ErrorOr<String> ResponseObject::StatusLine() {
+  String line = automation::DecimalText(output_.status_code());
+  if (!output_.reason().empty()) line += u" " + automation::FromUtf8(output_.reason());
+  return line;
+}
+
+Status ResponseObject::SetStatusLine(const String& value) {
+  std::optional<ParsedStatus> parsed = ParseStatusLine(value);
+  if (!parsed) return page_errors::InvalidStatusLine(value);
+  return output_.SetStatus(parsed->code, std::move(parsed->reason));
+}
+
+Status ResponseObject::AddHeader(const String& name, const String& value) {
+  return output_.AddHeader(automation::ToUtf8(name), automation::ToUtf8(value));
+}
+
+ErrorOr<bool> ResponseObject::Buffer() { return output_.buffer(); }
+
+Status ResponseObject::SetBuffer(bool value) { return output_.SetBuffer(value); }
+
+Status ResponseObject::Flush() { return output_.Flush(); }
+
+Status ResponseObject::Clear() { return output_.Clear(); }
+
+Status ResponseObject::Redirect(const String& url) {
+  ARBORA_TRY(output_.Redirect(automation::ToUtf8(url)));
+  return page_errors::PageEnded();
+}
+
+Status ResponseObject::End() {
+  output_.End();
+  return page_errors::PageEnded();
+}
+
+}  // namespace arbora::host

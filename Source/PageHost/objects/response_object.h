@@ -1,0 +1,55 @@
+#pragma once
+
+// The page's Response object, over the page's ResponseAccumulator:
+//
+//   Write(value)         appends the value's text as UTF-8 (Empty and Null
+//                        write nothing)
+//   ContentType          "text/html" by default; sent with "; charset=utf-8"
+//   CharSet              always "utf-8"; assigning any other name fails
+//   Status               "200 OK"; assigned as "NNN reason" (or "NNN")
+//   AddHeader(n, v)      a field to send; CR, LF or NUL in either is refused
+//   Buffer               True by default; False sends each Write at once
+//   Flush() / Clear()    commit / drop the buffered output
+//   Redirect(url)        302 to url, and ends the page
+//   End()                ends the page
+//
+// End and Redirect return page_errors::PageEnded() so that the script
+// stops where it stands; the script layer treats that status as a clean end
+// of the page. Later writes, from the script or a component, are ignored.
+//
+// Used by the one worker thread running the page; nothing is locked.
+
+#include "Automation/dispatch_object.h"
+#include "Automation/dispatch_table.h"
+#include "PageHost/objects/response_accumulator.h"
+
+namespace arbora::host {
+
+class ResponseObject final : public automation::DispatchObject<ResponseObject> {
+ public:
+  ResponseObject() = default;
+  static const automation::TableFor<ResponseObject>& Table();
+
+  ResponseAccumulator& output() { return output_; }
+  const ResponseAccumulator& output() const { return output_; }
+
+ private:
+  automation::Status Write(const automation::Variant& value);
+  automation::ErrorOr<automation::String> ContentType();
+  automation::Status SetContentType(const automation::String& value);
+  automation::ErrorOr<automation::String> CharSet();
+  automation::Status SetCharSet(const automation::String& value);
+  automation::ErrorOr<automation::String> StatusLine();
+  automation::Status SetStatusLine(const automation::String& value);
+  automation::Status AddHeader(const automation::String& name, const automation::String& value);
+  automation::ErrorOr<bool> Buffer();
+  automation::Status SetBuffer(bool value);
+  automation::Status Flush();
+  automation::Status Clear();
+  automation::Status Redirect(const automation::String& url);
+  automation::Status End();
+
+  ResponseAccumulator output_;
+};
+
+}  // namespace arbora::host

@@ -1,0 +1,78 @@
+#pragma once
+
+// The page's Server object:
+//
+//   CreateObject(progid)  a new object of a registered class, through the
+//                         runtime's registry (see Automation/create_object.h)
+//   HTMLEncode(text)      text made safe for markup (see text_encoding.h)
+//   URLEncode(text)       text made safe for a query string
+//   MapPath(path)         the physical path of a virtual one (see map_path.h)
+//   ScriptTimeout         seconds the page may run; 90 unless changed
+//
+// An object CreateObject makes takes part in the page: when its class has
+// an OnStartPage member, that is called with the page's scripting context
+// before the object is handed out (a failure there is CreateObject's
+// failure, and the object is dropped); when it has an OnEndPage member the
+// page keeps the object and EndPage() calls that member once the page is
+// over.
+//
+// Used by the one worker thread running the page; nothing is locked.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Automation/dispatch_object.h"
+#include "Automation/dispatch_table.h"
+
+namespace arbora::host {
+
+class ServerObject final : public automation::DispatchObject<ServerObject> {
+ public:
+  static constexpr int32_t kDefaultScriptTimeout = 90;
+
+  // `site_root`: the site folder, absolute; `page_virtual_path`: the page's
+  // path below it ("/shop/cart.asp"), which relative MapPath paths start
+  // from.
+  ServerObject(std::filesystem::path site_root, std::string page_virtual_path);
+  static const automation::TableFor<ServerObject>& Table();
+
+  // Starts the page: `context` is what OnStartPage members are given.
+  // REQUIRES: `context` lives until EndPage() (the page session holds it).
+  void BeginPage(automation::IDispatch* context) { context_ = context; }
+  // Ends the page: calls OnEndPage on every object kept, in the order they
+  // were created, then lets go of them all. From here on CreateObject
+  // fails. Returns the first failure of an OnEndPage (the others are
+  // called all the same); a page-end status is no failure. Calling it again
+  // does nothing.
+  automation::Status EndPage();
+
+  int32_t script_timeout() const { return script_timeout_; }
+
+ private:
+  automation::ErrorOr<automation::Ref<automation::IDispatch>> CreateObject(
+      const automation::String& prog_id);
+  automation::ErrorOr<automation::String> EncodeHtml(const automation::String& text);
+  automation::ErrorOr<automation::String> EncodeUrl(const automation::String& text);
+  automation::ErrorOr<automation::String> MapPath(const automation::String& path);
+  automation::ErrorOr<int32_t> ScriptTimeout();
+  automation::Status SetScriptTimeout(int32_t seconds);
+
+  struct PageObject {
+    automation::Ref<automation::IDispatch> object;
+    automation::DispId on_end_page;
+  };
+
+  const std::filesystem::path site_root_;
+  const std::string page_virtual_path_;
+  int32_t script_timeout_ = kDefaultScriptTimeout;
+  // Not owned: the page session's context, which also holds this object
+  // (a reference here would be a cycle). Null before BeginPage and after
+  // EndPage.
+  automation::IDispatch* context_ = nullptr;
+  bool ended_ = false;
+  std::vector<PageObject> page_objects_;  // in creation order
+};
+
+}  // namespace arbora::host

@@ -1,0 +1,59 @@
+#include "PageHost/objects/text_encoding.h"
+
+#include <string>
+
+namespace arbora::host {
+
+using automation::String;
+using automation::StringView;
+
+String HtmlEncode(StringView text) {
+  String out;
+  out.reserve(text.size());
+  for (const char16_t c : text) {
+    switch (c) {
+      case u'&':
+        out += u"&amp;";
+        break;
+      case u'<':
+        out += u"&lt;";
+        break;
+      case u'>':
+        out += u"&gt;";
+        break;
+      case u'"':
+        out += u"&quot;";
+        break;
+      case u'\'':
+        out += u"&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+String UrlEncode(StringView text) {
+  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+  const std::string bytes = automation::ToUtf8(text);
+  String out;
+  out.reserve(bytes.size());
+  for (const char byte : bytes) {
+    const auto b = static_cast<unsigned char>(byte);
+    const bool unreserved = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
+                            (b >= '0' && b <= '9') || b == '-' || b == '_' || b == '.' || b == '~';
+    if (unreserved) {
+      out += static_cast<char16_t>(b);
+    } else if (b == ' ') {
+      out += u'+';
+    } else {
+      out += u'%';
+      out += kHex[b >> 4];
+      out += kHex[b & 0xF];
+    }
+  }
+  return out;
+}
+
+}  // namespace arbora::host

@@ -1,0 +1,64 @@
+#pragma once
+
+// Compiles a page and the files it includes into one JavaScript program
+// (see program_writer.h for its shape and page_syntax.h for the page
+// syntax), with the source map that leads each program line back to its
+// file and line, and the list of files it was made from.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "PageHost/script/script_error.h"
+#include "PageHost/script/page_root.h"
+#include "PageHost/script/source_map.h"
+
+namespace arbora::host {
+
+// What a file looked like when it was read; a program is out of date when
+// any of its files no longer matches its stamp.
+struct FileStamp {
+  std::filesystem::file_time_type modified;
+  std::uintmax_t size = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// The stamp of the file at `path` now; nullopt when it cannot be read.
+std::optional<FileStamp> StampOf(const std::filesystem::path& path);
+
+struct PageFile {
+  RootedFile file;
+  // Taken before the file was read, so a change made while it was being
+  // read still shows as a change.
+  FileStamp stamp;
+};
+
+struct PageProgram {
+  std::string virtual_path;  // the page's
+  std::string source;        // the JavaScript program
+  SourceMap source_map;
+  // The page first, then every file it includes, each once.
+  std::vector<PageFile> files;
+  // The directive's attributes other than the language (names lower-case).
+  std::vector<std::pair<std::string, std::string>> attributes;
+};
+
+struct PageParseOptions {
+  // How deep includes may nest; the page itself is depth 0.
+  int max_include_depth = 16;
+};
+
+// Reads and compiles the page at `virtual_path` below `site`. Files are
+// UTF-8; a leading byte order mark is dropped from each. Fails with
+// kNotFound when the page does not exist, and with kPage (naming the file
+// and line at fault) for a missing or unreadable include, a path outside
+// the site root, an include cycle or nesting past the limit, a file that
+// is not UTF-8, or a syntax error in the page markup.
+ScriptOr<PageProgram> ParsePage(const PageRoot& site, std::string_view virtual_path,
+                                const PageParseOptions& options = {});
+
+}  // namespace arbora::host

@@ -1,0 +1,146 @@
+#include "PageHost/script/script_context.h"
+
+#include <cstring>
+
+#include "PageHost/script/program_writer.h"
+#include "PageHost/script/script_heap.h"
+#include "PageHost/script/thrown_value.h"
+#include "PageHost/script/utf8.h"
+
+namespace arbora::host {
+
+ScriptOr<std::unique_ptr<ScriptContext>> ScriptContext::Create(PageOutput& output) {
+  std::unique_ptr<ScriptHeap> heap = ScriptHeap::Create();
+  if (!heap) return EngineError("no memory for a script engine heap");
+  std::unique_ptr<ScriptContext> context(new ScriptContext(std::move(heap), output));
+  ScriptStatus s = context->DefineOutputFunctions();
+  if (!s.ok()) return s.error();
+  return context;
+}
+
+ScriptContext::ScriptContext(std::unique_ptr<ScriptHeap> heap, PageOutput& output)
+    : heap_(std::move(heap)), output_(output) {
+  heap_->set_owner(this);
+}
+
+ScriptContext::~ScriptContext() = default;
+
+bool ScriptContext::usable() const { return !heap_->fatal(); }
+
+ScriptError ScriptContext::Fatal() {
+  return FatalError("the script engine stopped this context: " + heap_->fatal_message());
+}
+
+ScriptStatus ScriptContext::DefineOutputFunctions() {
+  return CallProtected([](duk_context* ctx) {
+    duk_push_global_object(ctx);
+    // Read-only and permanent, so a page cannot replace them by accident.
+    const auto define = [ctx](const char* name, duk_c_function function) {
+      duk_push_string(ctx, name);
+      duk_push_c_function(ctx, function, 1);
+      duk_def_prop(ctx, -3,
+                   DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_CLEAR_WRITABLE |
+                       DUK_DEFPROP_CLEAR_ENUMERABLE | DUK_DEFPROP_CLEAR_CONFIGURABLE);
+    };
+    define(kWriteFunction, &ScriptContext::WriteNative);
+    define(kWriteValueFunction, &ScriptContext::WriteValueNative);
+    duk_pop(ctx);
+  });
+}
+
+ScriptStatus ScriptContext::CallProtected(const std::function<void(duk_context*)>& body) {
+  if (!usable()) return Fatal();
+  duk_context* ctx = heap_->ctx();
+  auto call = [&body](duk_context* c) -> duk_ret_t {
+    body(c);
+    return 0;
+  };
+  try {
+    if (ProtectedCall(ctx, call, 0, 1) == DUK_EXEC_SUCCESS) {
+      duk_pop(ctx);
+      if (heap_->fatal()) return Fatal();
+      return {};
+    }
+    const ThrownValue thrown = PopThrownValue(ctx, {});
+    if (heap_->fatal()) return Fatal();
+    return RuntimeScriptError(thrown.message, {}, 0);
+  } catch (const EngineFatal&) {
+    heap_->Abandon();
+    return Fatal();
+  }
+}
+
+ScriptStatus ScriptContext::Run(const CompiledPage& page, Clock::time_point deadline) {
+  if (!usable()) return Fatal();
+  duk_context* ctx = heap_->ctx();
+  heap_->SetDeadline(deadline);
+  auto run = [&page](duk_context* c) -> duk_ret_t {
+    // The bytecode is read, not kept: the loaded function owns copies.
+    duk_push_external_buffer(c);
+    duk_config_buffer(c, -1, const_cast<unsigned char*>(page.bytecode.data()),
+                      page.bytecode.size());
+    duk_load_function(c);
+    duk_call(c, 0);
+    return 1;
+  };
+  ScriptStatus status;
+  try {
+    if (ProtectedCall(ctx, run, 0, 1) == DUK_EXEC_SUCCESS) {
+      duk_pop(ctx);
+    } else {
+      // Read while the deadline still holds: reading the error can run
+      // script.
+      const ThrownValue thrown = PopThrownValue(ctx, page.virtual_path);
+      if (heap_->fatal()) return Fatal();
+      ScriptError error = LocateError(ScriptError::Kind::kRuntime, thrown, page.source_map);
+      if (heap_->timed_out()) error = TimeoutError(error.virtual_path, error.line);
+      status = std::move(error);
+    }
+  } catch (const EngineFatal&) {
+    heap_->Abandon();
+    return Fatal();
+  }
+  if (heap_->fatal()) return Fatal();
+  heap_->SetDeadline(Clock::time_point::max());
+  return status;
+}
+
+void ScriptContext::WriteEngineString(duk_context* ctx, duk_idx_t index) {
+  duk_size_t length = 0;
+  const char* text = duk_to_lstring(ctx, index, &length);
+  const std::string_view view(text, length);
+  // Text that came through the engine holds characters beyond U+FFFF as
+  // separately encoded surrogate halves, whose first byte is always 0xED.
+  if (std::memchr(text, '\xED', length) == nullptr) {
+    output_.Write(view);
+    return;
+  }
+  scratch_.clear();
+  AppendEngineStringAsUtf8(view, scratch_);
+  output_.Write(scratch_);
+}
+
+ScriptContext& ScriptContext::Of(duk_context* ctx) {
+  ScriptHeap& heap = ScriptHeap::Of(ctx);
+  // The engine only stops a script at its next periodic check; until then
+  // the script could still catch the error a fatal one became, so its
+  // output is cut off here.
+  if (heap.fatal()) duk_error(ctx, DUK_ERR_ERROR, "the script engine stopped this context");
+  return *static_cast<ScriptContext*>(heap.owner());
+}
+
+duk_ret_t ScriptContext::WriteNative(duk_context* ctx) {
+  Of(ctx).WriteEngineString(ctx, 0);
+  return 0;
+}
+
+// undefined and null write nothing (a variable never set, or set to
+// nothing, leaves no trace in the page); every other value is written as
+// String(value) would give it.
+duk_ret_t ScriptContext::WriteValueNative(duk_context* ctx) {
+  ScriptContext& context = Of(ctx);
+  if (!duk_is_null_or_undefined(ctx, 0)) context.WriteEngineString(ctx, 0);
+  return 0;
+}
+
+}  // namespace arbora::host

@@ -1,0 +1,84 @@
+#pragma once
+
+// The script context a request's page runs in: a fresh engine heap of its
+// own (cheap to make, and nothing leaks from one request into the next),
+// with the page program's output functions defined.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "PageHost/script/compiled_page.h"
+#include "PageHost/script/script_error.h"
+#include "duktape.h"
+
+namespace arbora::host {
+
+class ScriptHeap;
+
+// Where a page's output goes.
+class PageOutput {
+ public:
+  virtual ~PageOutput() = default;
+  // Called, on the thread running the page, with each piece of output in
+  // order: literal text as it stands and <%= %> values. Always UTF-8.
+  virtual void Write(std::string_view text) = 0;
+};
+
+// A ScriptContext is used by one thread at a time (the worker serving the
+// request); any number of contexts run at once on different threads.
+class ScriptContext {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // `output` must outlive the context. Fails with kEngine when there is no
+  // memory for a heap.
+  static ScriptOr<std::unique_ptr<ScriptContext>> Create(PageOutput& output);
+  ScriptContext(const ScriptContext&) = delete;
+  ScriptContext& operator=(const ScriptContext&) = delete;
+  ~ScriptContext();
+
+  // Runs `page`'s program; it is stopped when `deadline` passes. The
+  // deadline is checked between bytecode instructions (every few hundred
+  // thousand), so one long native call, such as a host object's method,
+  // is not cut short. Globals
+  // the program (or the host) defines stay for later runs in this context.
+  // Fails with kRuntime for what the script throws and does not catch,
+  // kTimeout when the deadline stopped it (both located at the page line it
+  // was at), or kFatal when the engine gave up on the context (a native
+  // function called duk_fatal, or the engine met an error it could not
+  // handle). After a timeout the context runs scripts as before; after
+  // kFatal it refuses to, and the page that met it writes nothing more.
+  ScriptStatus Run(const CompiledPage& page, Clock::time_point deadline);
+
+  // Calls `body` with the engine context inside a protected call, for the
+  // host to define its objects and functions; an error it raises comes
+  // back as kRuntime instead of unwinding through the caller. `body` must
+  // leave the stack as it found it. Not bounded by a deadline.
+  ScriptStatus CallProtected(const std::function<void(duk_context*)>& body);
+
+  // Whether scripts can still run here (false after kFatal).
+  bool usable() const;
+
+ private:
+  ScriptContext(std::unique_ptr<ScriptHeap> heap, PageOutput& output);
+  // The context running the native function called on `ctx`; raises a
+  // script error instead after a fatal error.
+  static ScriptContext& Of(duk_context* ctx);
+  // The engine's native functions __write and __writeValue.
+  static duk_ret_t WriteNative(duk_context* ctx);
+  static duk_ret_t WriteValueNative(duk_context* ctx);
+  void WriteEngineString(duk_context* ctx, duk_idx_t index);
+  ScriptStatus DefineOutputFunctions();
+  // The error for a fatal error reported by the heap; the context is
+  // unusable from here on.
+  ScriptError Fatal();
+
+  std::unique_ptr<ScriptHeap> heap_;
+  PageOutput& output_;
+  std::string scratch_;  // for output the engine holds in its own encoding
+};
+
+}  // namespace arbora::host

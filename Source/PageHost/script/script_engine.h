@@ -1,0 +1,53 @@
+#pragma once
+
+// The page host's script engine: turns a request's page into a compiled
+// program, compiling each page once and again only when it or a file it
+// includes changes. Running it is the ScriptContext's part:
+//
+//   ScriptOr<std::shared_ptr<const CompiledPage>> page = engine.GetPage("/index.asp");
+//   ScriptOr<std::unique_ptr<ScriptContext>> context = ScriptContext::Create(output);
+//   ScriptStatus s = (*context)->Run(**page, deadline);
+
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+#include "PageHost/script/compiled_page.h"
+#include "PageHost/script/page_cache.h"
+#include "PageHost/script/page_parser.h"
+#include "PageHost/script/script_error.h"
+#include "PageHost/script/page_root.h"
+
+namespace arbora::host {
+
+struct ScriptEngineOptions {
+  PageParseOptions parse;
+};
+
+// A ScriptEngine is safe to use from any number of threads at once. Two
+// threads asking for the same changed page may both compile it; either
+// result is kept.
+class ScriptEngine {
+ public:
+  // Fails (kPage) when `site_root` is not a folder.
+  static ScriptOr<std::unique_ptr<ScriptEngine>> Create(const std::filesystem::path& site_root,
+                                                        ScriptEngineOptions options = {});
+
+  // The page at `virtual_path` compiled: from the cache when neither the
+  // page nor any file it includes has changed (modification time or size)
+  // since it was compiled, compiled now otherwise. Fails as ParsePage and
+  // CompilePage do; failures are not cached.
+  ScriptOr<std::shared_ptr<const CompiledPage>> GetPage(std::string_view virtual_path);
+
+  const PageRoot& site() const { return site_; }
+
+ private:
+  ScriptEngine(PageRoot site, ScriptEngineOptions options)
+      : site_(std::move(site)), options_(options) {}
+
+  const PageRoot site_;
+  const ScriptEngineOptions options_;
+  PageCache cache_;
+};
+
+}  // namespace arbora::host

@@ -1,0 +1,56 @@
+#include "PageHost/script/script_heap.h"
+
+namespace arbora::host {
+
+namespace {
+
+void FatalHandler(void* udata, const char* message) {
+  static_cast<ScriptHeap*>(udata)->OnFatal(message);
+}
+
+}  // namespace
+
+std::unique_ptr<ScriptHeap> ScriptHeap::Create() {
+  std::unique_ptr<ScriptHeap> heap(new ScriptHeap());
+  heap->ctx_ = duk_create_heap(nullptr, nullptr, nullptr, heap.get(), FatalHandler);
+  if (heap->ctx_ == nullptr) return nullptr;
+  return heap;
+}
+
+ScriptHeap::~ScriptHeap() {
+  if (ctx_ != nullptr) duk_destroy_heap(ctx_);
+}
+
+void ScriptHeap::SetDeadline(Clock::time_point deadline) {
+  deadline_ = deadline;
+  timed_out_ = false;
+}
+
+ScriptHeap& ScriptHeap::Of(duk_context* ctx) {
+  duk_memory_functions functions;
+  duk_get_memory_functions(ctx, &functions);
+  return *static_cast<ScriptHeap*>(functions.udata);
+}
+
+bool ScriptHeap::ShouldStop() {
+  if (fatal_ || timed_out_) return true;
+  // Once true, it must stay true until the script has fully unwound: the
+  // engine asks again at every catchpoint on the way out.
+  if (deadline_ != Clock::time_point::max() && Clock::now() >= deadline_) timed_out_ = true;
+  return timed_out_;
+}
+
+void ScriptHeap::OnFatal(const char* message) {
+  fatal_ = true;
+  fatal_message_ = message != nullptr ? message : "unknown fatal error";
+  throw EngineFatal(fatal_message_);
+}
+
+}  // namespace arbora::host
+
+// The engine's execution timeout hook (see duk_config_overrides.h). Every
+// heap the engine runs is made by ScriptHeap::Create, whose user data is
+// the ScriptHeap.
+extern "C" duk_bool_t arbora_duktape_exec_timeout_check(void* udata) {
+  return udata != nullptr && static_cast<arbora::host::ScriptHeap*>(udata)->ShouldStop();
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+// Internal to the script layer: one script engine heap, with the state its
+// hooks (the execution timeout check and the fatal error handler) reach
+// through the heap's user data, and the protected-call helper everything
+// that touches the heap goes through.
+//
+// A ScriptHeap is used by one thread at a time; nothing is locked.
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "duktape.h"
+
+// Our code depends on these being the engine's settings; a stock
+// configuration header picked up by mistake would compile and misbehave.
+#if !defined(DUK_USE_CPP_EXCEPTIONS) || !defined(DUK_USE_EXEC_TIMEOUT_CHECK) || \
+    !defined(DUK_USE_BYTECODE_DUMP_SUPPORT) || !defined(DUK_USE_ES6_PROXY)
+#error "the script engine was configured without the page host's settings"
+#endif
+
+namespace arbora::host {
+
+// Thrown by the fatal error handler, because the engine requires that the
+// handler not return. The engine turns it into a script error when it
+// passes one of its catchpoints; when it reaches our code instead, the
+// heap is in the middle of a throw and must not be touched again.
+class EngineFatal : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class ScriptHeap {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // Null when the engine cannot allocate a heap.
+  static std::unique_ptr<ScriptHeap> Create();
+  ScriptHeap(const ScriptHeap&) = delete;
+  ScriptHeap& operator=(const ScriptHeap&) = delete;
+  // Destroys the heap, unless Abandon() was called.
+  ~ScriptHeap();
+
+  duk_context* ctx() const { return ctx_; }
+
+  // Scripts are stopped once `deadline` passes; Clock::time_point::max()
+  // means never. Also forgets an earlier timeout.
+  void SetDeadline(Clock::time_point deadline);
+  // Whether the deadline stopped a script since SetDeadline.
+  bool timed_out() const { return timed_out_; }
+
+  // Whether the engine raised a fatal error; once it has, every script in
+  // this heap is stopped as if out of time.
+  bool fatal() const { return fatal_; }
+  const std::string& fatal_message() const { return fatal_message_; }
+  // Gives the heap up without destroying it: after an EngineFatal escaped
+  // the engine, tearing the heap down could crash. Its memory is lost.
+  void Abandon() { ctx_ = nullptr; }
+
+  // For the owner of the heap (its host object), found again from the
+  // engine context by Of().
+  void set_owner(void* owner) { owner_ = owner; }
+  void* owner() const { return owner_; }
+  // The ScriptHeap that `ctx` belongs to. REQUIRES: ctx was made by Create.
+  static ScriptHeap& Of(duk_context* ctx);
+
+  // The engine's hooks.
+  bool ShouldStop();
+  [[noreturn]] void OnFatal(const char* message);
+
+ private:
+  ScriptHeap() = default;
+
+  duk_context* ctx_ = nullptr;
+  Clock::time_point deadline_ = Clock::time_point::max();
+  bool timed_out_ = false;
+  bool fatal_ = false;
+  std::string fatal_message_;
+  void* owner_ = nullptr;
+};
+
+// Calls `body(ctx)` as a protected call taking `nargs` values from the
+// stack and leaving `nrets`; `body` returns how many values it pushed as
+// results (a duk_ret_t). Returns DUK_EXEC_SUCCESS, or DUK_EXEC_ERROR with
+// the thrown value left as the one result.
+template <class Body>
+duk_int_t ProtectedCall(duk_context* ctx, Body& body, duk_idx_t nargs, duk_idx_t nrets) {
+  return duk_safe_call(
+      ctx, [](duk_context* c, void* udata) -> duk_ret_t { return (*static_cast<Body*>(udata))(c); },
+      &body, nargs, nrets);
+}
+
+}  // namespace arbora::host

@@ -1,0 +1,210 @@
+// Response through IDispatch, by name, and the accumulated answer the HTTP
+// layer will read.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Automation/errors.h"
+#include "Automation/registry_errors.h"
+#include "PageHost/objects/page_errors.h"
+#include "PageHost/objects/page_session.h"
+#include "TreeView/host/page_request.h"
+#include "page_test_support.h"
+
+namespace arbora::host::testing {
+namespace {
+
+constexpr automation::StatusCode kInvalidArgument =
+    automation::errors::CodeOf(automation::errors::Number::kInvalidProcedureCall);
+
+class ResponseTest : public ::testing::Test {
+ protected:
+  Status Invoke(std::u16string_view name, std::vector<Variant> args = {}) {
+    return automation::InvokeByName(response_, name, InvokeKind::kMethod, args).status();
+  }
+  Status Let(std::u16string_view name, Variant value) {
+    return automation::LetProperty(response_, name, value);
+  }
+  std::string Read(std::u16string_view name) { return TextOf(Get(response_, name)); }
+
+  PageSession page_{GetRequest(""), SiteRoot()};
+  IDispatch& response_ = *page_.response();
+  ResponseAccumulator& out_ = page_.output();
+};
+
+TEST_F(ResponseTest, WritesTextOfAnyValueAsUtf8) {
+  ASSERT_TRUE(Invoke(u"Write", {T("h\xC3\xA9llo \xE2\x82\xAC ")}).ok());
+  ASSERT_TRUE(Invoke(u"Write", {Variant::Long(42)}).ok());
+  ASSERT_TRUE(Invoke(u"Write", {Variant::Null()}).ok());  // nothing, no error
+  ASSERT_TRUE(Invoke(u"Write", {Variant()}).ok());
+  ASSERT_TRUE(Invoke(u"Write", {Variant::Text(u"\U0001F600")}).ok());
+  EXPECT_EQ(out_.body(), "h\xC3\xA9llo \xE2\x82\xAC 42\xF0\x9F\x98\x80");
+
+  // The component's writer goes the same way.
+  PageResponse writer(&response_);
+  ASSERT_TRUE(writer.Write(u"<BR>").ok());
+  EXPECT_TRUE(out_.body().ends_with("<BR>"));
+}
+
+TEST_F(ResponseTest, ContentTypeAlwaysCarriesUtf8) {
+  EXPECT_EQ(Read(u"ContentType"), "text/html");
+  EXPECT_EQ(out_.ContentTypeHeader(), "text/html; charset=utf-8");
+  EXPECT_EQ(Read(u"CharSet"), "utf-8");
+  ASSERT_TRUE(Let(u"ContentType", T("text/xml; Charset=iso-8859-1; q=1")).ok());
+  EXPECT_EQ(Read(u"ContentType"), "text/xml; Charset=iso-8859-1; q=1");
+  EXPECT_EQ(out_.ContentTypeHeader(), "text/xml; q=1; charset=utf-8");
+  // Through AddHeader the field still exists only once.
+  ASSERT_TRUE(Invoke(u"AddHeader", {T("content-type"), T("text/plain")}).ok());
+  EXPECT_EQ(out_.ContentTypeHeader(), "text/plain; charset=utf-8");
+  EXPECT_TRUE(out_.headers().empty());
+
+  EXPECT_TRUE(Let(u"CharSet", T("UTF-8")).ok());
+  EXPECT_EQ(Let(u"CharSet", T("iso-8859-1")).code(), kInvalidArgument);
+  EXPECT_EQ(Let(u"ContentType", T("text/html\r\nX-Evil: 1")).code(), kInvalidArgument);
+  EXPECT_EQ(Let(u"ContentType", T(" ")).code(), kInvalidArgument);
+  EXPECT_EQ(out_.content_type(), "text/plain");
+}
+
+TEST_F(ResponseTest, StatusLines) {
+  EXPECT_EQ(Read(u"Status"), "200 OK");
+  struct Case {
+    const char* line;
+    int code;
+    const char* reason;
+  };
+  for (const Case& c : {Case{"404 Not Found", 404, "Not Found"}, Case{"201", 201, ""},
+                        Case{"599 x y", 599, "x y"}, Case{"100 ", 100, ""}}) {
+    ASSERT_TRUE(Let(u"Status", T(c.line)).ok()) << c.line;
+    EXPECT_EQ(out_.status_code(), c.code) << c.line;
+    EXPECT_EQ(out_.reason(), c.reason) << c.line;
+  }
+  ASSERT_TRUE(Let(u"Status", T("404 Not Found")).ok());
+  EXPECT_EQ(Read(u"Status"), "404 Not Found");
+  for (const char* bad : {"", "40", "099 Low", "600 High", "abc", "404x", "4O4 Oh", " 404 Lead",
+                          "404 Bad\r\nSet-Cookie: x", "404 Bad\nx"}) {
+    EXPECT_EQ(Let(u"Status", T(bad)).code(), kInvalidArgument) << bad;
+  }
+  EXPECT_EQ(Read(u"Status"), "404 Not Found");
+}
+
+TEST_F(ResponseTest, AddHeaderRefusesSplittingAndKeepsOrder) {
+  ASSERT_TRUE(Invoke(u"AddHeader", {T("X-Frame-Options"), T("DENY")}).ok());
+  ASSERT_TRUE(Invoke(u"AddHeader", {T("Set-Cookie"), T("a=1")}).ok());
+  ASSERT_TRUE(Invoke(u"AddHeader", {T("Set-Cookie"), T("b=2; Path=/")}).ok());
+  const std::vector<std::pair<std::string, std::string>> refused = {{"X-A\r\nX-B", "v"},
+                                                                    {"X-A", "v\r\nSet-Cookie: x"},
+                                                                    {"X-A", "v\n"},
+                                                                    {"X-A", "v\r"},
+                                                                    {"X-A", std::string("v\0w", 3)},
+                                                                    {"Bad Name", "v"},
+                                                                    {"X:A", "v"},
+                                                                    {"", "v"}};
+  for (const auto& [name, value] : refused) {
+    EXPECT_EQ(Invoke(u"AddHeader", {T(name), T(value)}).code(), kInvalidArgument) << name;
+  }
+  EXPECT_EQ(out_.headers(), (HeaderFields{{"X-Frame-Options", "DENY"},
+                                          {"Set-Cookie", "a=1"},
+                                          {"Set-Cookie", "b=2; Path=/"}}));
+}
+
+TEST_F(ResponseTest, EndStopsThePageAndLaterOutputIsIgnored) {
+  ASSERT_TRUE(Invoke(u"Write", {T("kept")}).ok());
+  const Status ended = Invoke(u"End");
+  EXPECT_TRUE(page_errors::IsPageEnd(ended)) << U8(ended.description());
+  EXPECT_TRUE(out_.ended());
+  // Whoever writes after the end (a component, a script that caught the
+  // stop) succeeds and changes nothing.
+  EXPECT_TRUE(Invoke(u"Write", {T("dropped")}).ok());
+  EXPECT_TRUE(Invoke(u"AddHeader", {T("X-Late"), T("1")}).ok());
+  EXPECT_TRUE(Let(u"Status", T("500 Late")).ok());
+  EXPECT_TRUE(Invoke(u"Clear").ok());
+  EXPECT_TRUE(page_errors::IsPageEnd(Invoke(u"End")));
+  EXPECT_EQ(out_.body(), "kept");
+  EXPECT_EQ(out_.status_code(), 200);
+  EXPECT_TRUE(out_.headers().empty());
+}
+
+TEST_F(ResponseTest, RedirectAnswers302AndEnds) {
+  ASSERT_TRUE(Invoke(u"Write", {T("discarded")}).ok());
+  EXPECT_EQ(Invoke(u"Redirect", {T("/next.asp?a=1\r\nX-Evil: 1")}).code(), kInvalidArgument);
+  EXPECT_FALSE(out_.ended());
+
+  const Status s = Invoke(u"Redirect", {T("/next.asp?a=1&b=\"<2>\"")});
+  EXPECT_TRUE(page_errors::IsPageEnd(s)) << U8(s.description());
+  EXPECT_TRUE(out_.ended());
+  EXPECT_EQ(out_.status_code(), 302);
+  EXPECT_EQ(out_.redirect_location(), "/next.asp?a=1&b=\"<2>\"");
+  EXPECT_EQ(out_.headers(), (HeaderFields{{"Location", "/next.asp?a=1&b=\"<2>\""}}));
+  EXPECT_EQ(out_.body().find("discarded"), std::string::npos);
+  EXPECT_NE(out_.body().find("href=\"/next.asp?a=1&amp;b=&quot;&lt;2&gt;&quot;\""),
+            std::string::npos)
+      << out_.body();
+  ASSERT_TRUE(Invoke(u"Write", {T("after")}).ok());
+  EXPECT_EQ(out_.body().find("after"), std::string::npos);
+}
+
+TEST_F(ResponseTest, ClearDropsOnlyWhatIsNotFlushed) {
+  ASSERT_TRUE(Invoke(u"Write", {T("a")}).ok());
+  ASSERT_TRUE(Invoke(u"Clear").ok());
+  ASSERT_TRUE(Invoke(u"Write", {T("b")}).ok());
+  ASSERT_TRUE(Invoke(u"Flush").ok());
+  ASSERT_TRUE(Invoke(u"Write", {T("c")}).ok());
+  ASSERT_TRUE(Invoke(u"Clear").ok());
+  EXPECT_EQ(out_.body(), "b");
+  // The head went out with the flush: changing it now fails.
+  const automation::StatusCode sent = automation::errors::kFailCode;
+  EXPECT_EQ(Let(u"Status", T("404 Not Found")).code(), sent);
+  EXPECT_EQ(Let(u"ContentType", T("text/plain")).code(), sent);
+  EXPECT_EQ(Invoke(u"AddHeader", {T("X-A"), T("1")}).code(), sent);
+  EXPECT_EQ(Let(u"Buffer", Variant::Bool(false)).code(), sent);
+  EXPECT_EQ(Invoke(u"Redirect", {T("/x")}).code(), sent);
+  EXPECT_FALSE(out_.ended());
+}
+
+// Records what a streaming host would send.
+class RecordingSink final : public ResponseSink {
+ public:
+  Status Send(const ResponseAccumulator& response, std::string_view body, bool first) override {
+    if (first)
+      heads.push_back(std::to_string(response.status_code()) + " " + response.ContentTypeHeader());
+    chunks.emplace_back(body);
+    return Status();
+  }
+  std::vector<std::string> heads;
+  std::vector<std::string> chunks;
+};
+
+TEST_F(ResponseTest, FlushHandsBufferedOutputToTheSink) {
+  RecordingSink sink;
+  out_.set_sink(&sink);
+  EXPECT_TRUE(Get(response_, u"Buffer").boolean());
+  ASSERT_TRUE(Let(u"Status", T("201 Created")).ok());
+  ASSERT_TRUE(Invoke(u"Write", {T("a")}).ok());
+  ASSERT_TRUE(Invoke(u"Write", {T("b")}).ok());
+  EXPECT_TRUE(sink.chunks.empty());
+  ASSERT_TRUE(Invoke(u"Flush").ok());
+  ASSERT_TRUE(Invoke(u"Write", {T("c")}).ok());
+  ASSERT_TRUE(Invoke(u"Flush").ok());
+  EXPECT_EQ(sink.heads, (std::vector<std::string>{"201 text/html; charset=utf-8"}));
+  EXPECT_EQ(sink.chunks, (std::vector<std::string>{"ab", "c"}));
+  EXPECT_EQ(out_.body(), "");
+  EXPECT_EQ(out_.bytes_sent(), 3u);
+}
+
+TEST_F(ResponseTest, UnbufferedWritesGoOutAtOnce) {
+  RecordingSink sink;
+  out_.set_sink(&sink);
+  ASSERT_TRUE(Let(u"Buffer", Variant::Bool(false)).ok());
+  EXPECT_FALSE(Get(response_, u"Buffer").boolean());
+  ASSERT_TRUE(Invoke(u"Write", {T("x")}).ok());
+  ASSERT_TRUE(Invoke(u"Write", {T("y")}).ok());
+  EXPECT_EQ(sink.chunks, (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(sink.heads.size(), 1u);
+  // Nothing is buffered, so there is nothing Clear could drop.
+  EXPECT_EQ(Invoke(u"Clear").code(), automation::errors::kFailCode);
+}
+
+}  // namespace
+}  // namespace arbora::host::testing

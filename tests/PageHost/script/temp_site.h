@@ -1,0 +1,91 @@
+#pragma once
+
+// A site root of its own for one test, made at run time under the system's
+// temporary folder and removed afterwards, and the helpers that run its
+// pages.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "PageHost/script/script_context.h"
+#include "PageHost/script/script_engine.h"
+
+namespace arbora::host::testing {
+
+class TempSite {
+ public:
+  TempSite() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "arbora-script-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+    // The site is a folder inside, so that tests can put files beside it.
+    outside_ = pattern;
+    root_ = outside_ / "site";
+    std::filesystem::create_directory(root_);
+  }
+  TempSite(const TempSite&) = delete;
+  TempSite& operator=(const TempSite&) = delete;
+  ~TempSite() {
+    std::error_code ignored;
+    std::filesystem::remove_all(outside_, ignored);
+  }
+
+  // The site root, and a folder next to it that is not part of the site.
+  const std::filesystem::path& root() const { return root_; }
+  const std::filesystem::path& outside() const { return outside_; }
+
+  // Writes `content` to `path` below the root, making folders as needed.
+  void Write(std::string_view path, std::string_view content) const {
+    WriteFile(root_ / std::filesystem::path(path).relative_path(), content);
+  }
+  static void WriteFile(const std::filesystem::path& file, std::string_view content) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  }
+
+ private:
+  std::filesystem::path outside_;
+  std::filesystem::path root_;
+};
+
+class StringOutput : public PageOutput {
+ public:
+  void Write(std::string_view text) override { text_ += text; }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+inline ScriptContext::Clock::time_point DeadlineIn(std::chrono::milliseconds from_now) {
+  return ScriptContext::Clock::now() + from_now;
+}
+
+// The output of the page at `virtual_path`, run in a fresh context with a
+// deadline no test should reach.
+inline ScriptOr<std::string> Render(ScriptEngine& engine, std::string_view virtual_path) {
+  ScriptOr<std::shared_ptr<const CompiledPage>> page = engine.GetPage(virtual_path);
+  if (!page.ok()) return std::move(page).error();
+  StringOutput output;
+  ScriptOr<std::unique_ptr<ScriptContext>> context = ScriptContext::Create(output);
+  if (!context.ok()) return std::move(context).error();
+  ScriptStatus s = (*context)->Run(**page, DeadlineIn(std::chrono::seconds(60)));
+  if (!s.ok()) return s.error();
+  return output.text();
+}
+
+inline std::unique_ptr<ScriptEngine> MakeEngine(const TempSite& site,
+                                                ScriptEngineOptions options = {}) {
+  ScriptOr<std::unique_ptr<ScriptEngine>> engine = ScriptEngine::Create(site.root(), options);
+  EXPECT_TRUE(engine.ok()) << engine.error().ToString();
+  return engine.ok() ? std::move(engine).value() : nullptr;
+}
+
+}  // namespace arbora::host::testing
