@@ -1,0 +1,341 @@
+#include "PageHost/http/http_session.h"
+
+#include <array>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/beast/core/bind_handler.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/write.hpp>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "PageHost/http/ascii.h"
+#include "PageHost/http/page_call.h"
+#include "PageHost/http/request_head.h"
+#include "PageHost/http/response_builder.h"
+
+namespace arbora::host::internal {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+constexpr char kAllowStatic[] = "GET, HEAD";
+// After a response that ends the connection, what the client still sends
+// is read and dropped for a while: closing with unread data makes the
+// kernel reset the connection, and the client may then lose the response.
+constexpr std::chrono::seconds kLingerTime{2};
+constexpr size_t kLingerBytes = 1024 * 1024;
+
+std::string_view View(beast::string_view s) { return {s.data(), s.size()}; }
+
+// A parse error deserves an answer; after any other error (the peer went
+// away, a timeout ran out, the server closed the socket) nobody is left to
+// read one.
+bool IsHttpParseError(const beast::error_code& ec) {
+  return ec.category() == beast::error_code(http::error::bad_target).category() &&
+         ec != http::error::end_of_stream && ec != http::error::partial_message;
+}
+
+// Threading: every member runs on the socket's strand, except Shutdown and
+// Close, which only post to it, and the page call, which runs on a worker
+// with its own copy of the request.
+class HttpSession final : public Connection, public std::enable_shared_from_this<HttpSession> {
+ public:
+  HttpSession(ServerCore& core, tcp::socket socket) : core_(core), stream_(std::move(socket)) {
+    beast::error_code ec;
+    const auto remote = stream_.socket().remote_endpoint(ec);
+    if (!ec) {
+      remote_address_ = remote.address().to_string();
+      remote_port_ = remote.port();
+    }
+    const auto local = stream_.socket().local_endpoint(ec);
+    if (!ec) local_address_ = local.address().to_string();
+  }
+  ~HttpSession() { core_.connections.Remove(this); }
+
+  void Begin() {
+    asio::dispatch(stream_.get_executor(),
+                   beast::bind_front_handler(&HttpSession::ReadHead, shared_from_this()));
+  }
+
+  void Shutdown() override {
+    asio::post(stream_.get_executor(), [self = shared_from_this()] {
+      self->shutting_down_ = true;
+      // A connection between requests has nothing in flight; one that is
+      // busy answers with "Connection: close" and then closes, and one
+      // that is lingering has answered and goes within kLingerTime.
+      if (self->state_ == State::kIdle) self->CloseNow();
+    });
+  }
+
+  void Close() override {
+    asio::post(stream_.get_executor(), [self = shared_from_this()] { self->CloseNow(); });
+  }
+
+ private:
+  // kIdle: waiting for (or reading) a request head. kBusy: a request is
+  // being read, run or answered. kLingering: draining after the last
+  // response. kClosed: the socket is closed; completions only unwind.
+  enum class State { kIdle, kBusy, kLingering, kClosed };
+
+  const ServerLimits& limits() const { return core_.options.limits; }
+  Method method() const { return head_ ? Method::kHead : Method::kGetOrPost; }
+
+  void ReadHead() {
+    if (state_ == State::kClosed) return;
+    if (shutting_down_) return CloseNow();
+    state_ = State::kIdle;
+    parser_.emplace();
+    // Room for the longest allowed target and the largest allowed fields,
+    // so that whichever overflows can be told apart and named (414, 431).
+    const uint64_t head_limit = limits().max_target_bytes + limits().max_header_bytes + 64;
+    parser_->header_limit(static_cast<uint32_t>(std::min<uint64_t>(head_limit, UINT32_MAX)));
+    parser_->body_limit(limits().max_body_bytes);
+    log_ = {};
+    head_ = false;
+    version_ = 11;
+    request_keep_alive_ = false;
+    stream_.expires_after(core_.options.idle_timeout);
+    http::async_read_header(stream_, buffer_, *parser_,
+                            beast::bind_front_handler(&HttpSession::OnHead, shared_from_this()));
+  }
+
+  void OnHead(beast::error_code ec, size_t head_bytes) {
+    if (state_ == State::kClosed) return;
+    if (ec && !IsHttpParseError(ec)) return CloseNow();
+    state_ = State::kBusy;
+    started_ = Clock::now();
+    stream_.expires_never();  // the page may take its time; each later I/O sets its own limit
+    const auto& request = parser_->get();
+    // Set as far as the parser got, so that rejected requests are logged
+    // with what is known of them.
+    log_.method = std::string(View(request.method_string()));
+    log_.target = std::string(View(request.target()));
+    if (ec == http::error::header_limit)
+      return Reject(HeadOverflowStatus(request, limits()), After::kClose);
+    if (ec == http::error::body_limit)
+      return Reject(http::status::payload_too_large, After::kClose);
+    if (ec) return Reject(http::status::bad_request, After::kClose);
+
+    version_ = request.version();
+    head_ = request.method() == http::verb::head;
+    request_keep_alive_ = request.keep_alive();
+
+    std::string decoded;
+    if (auto refusal = CheckHead(request, head_bytes, limits(), &decoded)) {
+      return Reject(refusal->status, refusal->after, refusal->allow);
+    }
+    route_ = core_.root.Resolve(decoded);
+    decoded_path_ = std::move(decoded);
+    switch (route_.kind) {
+      case Resolution::Kind::kNotFound:
+        return Reject(http::status::not_found, After::kKeepAlive);
+      case Resolution::Kind::kAddSlash:
+        return Send(MakeRedirect(SlashRedirectLocation(log_.target), version_, method()));
+      case Resolution::Kind::kFile:
+        break;
+    }
+    if (!route_.is_page) {
+      if (request.method() == http::verb::post) {
+        return Reject(http::status::method_not_allowed, After::kKeepAlive, kAllowStatic);
+      }
+      return ServeStatic();
+    }
+    if (!core_.options.handler) {
+      return Reject(http::status::internal_server_error, After::kKeepAlive, nullptr,
+                    "no page handler for " + route_.virtual_path);
+    }
+    ReadBody();
+  }
+
+  void ServeStatic() {
+    const auto& request = parser_->get();
+    Conditions conditions;
+    if (auto it = request.find(http::field::if_none_match); it != request.end()) {
+      conditions.if_none_match = View(it->value());
+    }
+    if (auto it = request.find(http::field::if_modified_since); it != request.end()) {
+      conditions.if_modified_since = View(it->value());
+    }
+    StaticReply reply =
+        PrepareStaticFile(route_.file, conditions, core_.options.static_max_age_seconds);
+    if (reply.status == 404) return Reject(http::status::not_found, After::kKeepAlive);
+    auto response = MakeStaticResponse(std::move(reply), version_, method());
+    std::visit([this](auto& r) { Send(std::move(r)); }, response);
+  }
+
+  void ReadBody() {
+    if (parser_->is_done()) return RunPage();
+    const auto& request = parser_->get();
+    if (auto it = request.find(http::field::expect);
+        it != request.end() && EqualsIgnoringCase(View(it->value()), "100-continue")) {
+      auto interim =
+          std::make_shared<http::response<http::empty_body>>(http::status::continue_, version_);
+      stream_.expires_after(core_.options.io_timeout);
+      http::async_write(stream_, *interim,
+                        [self = shared_from_this(), interim](beast::error_code ec, size_t) {
+                          if (self->state_ == State::kClosed) return;
+                          if (ec) return self->CloseNow();
+                          self->ReadBodyNow();
+                        });
+      return;
+    }
+    ReadBodyNow();
+  }
+
+  void ReadBodyNow() {
+    stream_.expires_after(core_.options.io_timeout);
+    http::async_read(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code ec, size_t) { self->OnBody(ec); });
+  }
+
+  void OnBody(beast::error_code ec) {
+    if (state_ == State::kClosed) return;
+    stream_.expires_never();
+    if (ec == http::error::body_limit)
+      return Reject(http::status::payload_too_large, After::kClose);
+    if (ec && IsHttpParseError(ec)) return Reject(http::status::bad_request, After::kClose);
+    if (ec) return CloseNow();
+    RunPage();
+  }
+
+  void RunPage() {
+    PageRequest page =
+        MakePageRequest(parser_->get(), route_, std::move(decoded_path_),
+                        Peer{remote_address_, remote_port_, local_address_, core_.port});
+    asio::post(core_.workers, [self = shared_from_this(), page = std::move(page)]() mutable {
+      PageOutcome outcome = CallPageHandler(*self->core_.options.handler, page);
+      auto executor = self->stream_.get_executor();
+      asio::post(executor, [self = std::move(self), outcome = std::move(outcome)]() mutable {
+        if (self->state_ == State::kClosed) return;
+        self->Send(MakePageResponse(std::move(outcome.response), self->version_, self->method()),
+                   After::kKeepAlive, std::move(outcome.note));
+      });
+    });
+  }
+
+  void Reject(http::status status, After after, const char* allow = nullptr,
+              std::string note = {}) {
+    StringResponse response = MakeErrorResponse(status, version_, method());
+    if (allow) response.set(http::field::allow, allow);
+    Send(std::move(response), after, std::move(note));
+  }
+
+  template <class Body>
+  void Send(http::response<Body>&& response, After after = After::kKeepAlive,
+            std::string note = {}) {
+    // An unread body would be taken for the next request, so a connection
+    // whose request was not read to its end cannot carry another.
+    const bool keep =
+        after == After::kKeepAlive && request_keep_alive_ && !shutting_down_ && parser_->is_done();
+    response.keep_alive(keep);
+    log_.status = static_cast<int>(response.result_int());
+    log_.bytes = head_ ? 0 : static_cast<uint64_t>(response.body().size());
+    log_.note = std::move(note);
+    auto message = std::make_shared<http::response<Body>>(std::move(response));
+    stream_.expires_after(core_.options.io_timeout);
+    http::async_write(stream_, *message,
+                      [self = shared_from_this(), message, keep](beast::error_code ec, size_t) {
+                        self->OnWrite(keep, ec);
+                      });
+  }
+
+  void OnWrite(bool keep, beast::error_code ec) {
+    if (state_ == State::kClosed && !ec) ec = asio::error::operation_aborted;
+    if (ec) {
+      if (!log_.note.empty()) log_.note += "; ";
+      log_.note += "response not sent: " + ec.message();
+    }
+    WriteLog();
+    if (state_ == State::kClosed) return;
+    if (ec) return CloseNow();
+    if (!keep) return LingeringClose();
+    ReadHead();
+  }
+
+  void WriteLog() {
+    log_.remote_address = remote_address_;
+    log_.remote_port = remote_port_;
+    log_.duration = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started_);
+    try {
+      core_.log(log_);
+    } catch (...) {
+      // A failing log must not take the connection down with it.
+    }
+  }
+
+  void LingeringClose() {
+    state_ = State::kLingering;
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+    if (ec) return CloseNow();
+    drain_ = std::make_unique<std::array<char, 4096>>();
+    stream_.expires_after(kLingerTime);
+    Drain();
+  }
+
+  void Drain() {
+    stream_.async_read_some(asio::buffer(*drain_),
+                            [self = shared_from_this()](beast::error_code ec, size_t n) {
+                              if (self->state_ == State::kClosed) return;
+                              self->drained_ += n;
+                              if (ec || self->drained_ > kLingerBytes) return self->CloseNow();
+                              self->Drain();
+                            });
+  }
+
+  void CloseNow() {
+    if (state_ == State::kClosed) return;
+    state_ = State::kClosed;
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
+    stream_.close();
+  }
+
+  ServerCore& core_;
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+  std::string remote_address_;
+  uint16_t remote_port_ = 0;
+  std::string local_address_;
+
+  State state_ = State::kIdle;
+  bool shutting_down_ = false;
+
+  // The request in progress; reset by ReadHead.
+  std::optional<http::request_parser<http::string_body>> parser_;
+  unsigned version_ = 11;
+  bool head_ = false;
+  bool request_keep_alive_ = false;
+  Resolution route_;
+  std::string decoded_path_;
+  Clock::time_point started_;
+  AccessLogEntry log_;
+
+  std::unique_ptr<std::array<char, 4096>> drain_;
+  size_t drained_ = 0;
+};
+
+}  // namespace
+
+void StartHttpSession(ServerCore& core, tcp::socket socket) {
+  auto session = std::make_shared<HttpSession>(core, std::move(socket));
+  if (!core.connections.Add(session)) return;  // stopping: the socket closes with the session
+  session->Begin();
+}
+
+}  // namespace arbora::host::internal

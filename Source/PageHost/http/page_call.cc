@@ -1,0 +1,55 @@
+#include "PageHost/http/page_call.h"
+
+#include <cstring>
+#include <exception>
+
+namespace arbora::host::internal {
+namespace {
+
+PageOutcome Failure(std::string note) {
+  PageOutcome outcome;
+  outcome.response.status = 500;
+  outcome.response.headers = {{"Content-Type", "text/plain; charset=utf-8"}};
+  outcome.response.body = "500 Internal Server Error\n";
+  outcome.note = std::move(note);
+  return outcome;
+}
+
+}  // namespace
+
+bool IsToken(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    const bool alnum = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+    if (!alnum && (u == 0 || std::strchr("!#$%&'*+-.^_`|~", c) == nullptr)) return false;
+  }
+  return true;
+}
+
+bool IsSafeFieldValue(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+PageOutcome CallPageHandler(PageHandler& handler, const PageRequest& request) {
+  PageOutcome outcome;
+  try {
+    outcome.response = handler.Handle(request);
+  } catch (const std::exception& e) {
+    return Failure(std::string("page handler threw: ") + e.what());
+  } catch (...) {
+    return Failure("page handler threw a non-standard exception");
+  }
+  const int status = outcome.response.status;
+  if (status < 200 || status > 599) {
+    return Failure("page handler returned status " + std::to_string(status));
+  }
+  for (const auto& [name, value] : outcome.response.headers) {
+    if (!IsToken(name) || !IsSafeFieldValue(value)) {
+      return Failure("page handler returned an invalid header field");
+    }
+  }
+  return outcome;
+}
+
+}  // namespace arbora::host::internal

@@ -1,0 +1,59 @@
+#pragma once
+
+// Internal: what the server decides from a request head alone, and the
+// PageRequest it makes from a complete request. Pure functions over the
+// parsed message; safe on any thread.
+
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/status.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "PageHost/http/page_handler.h"
+#include "PageHost/http/server.h"
+#include "PageHost/http/site_root.h"
+
+namespace arbora::host::internal {
+
+using Request = boost::beast::http::request<boost::beast::http::string_body>;
+
+// Whether a connection may carry another request after this response.
+enum class After { kKeepAlive, kClose };
+
+struct Refusal {
+  boost::beast::http::status status;
+  After after;
+  const char* allow = nullptr;  // the Allow field of a 405
+};
+
+// Checks a successfully parsed head: target and field sizes, Host, the
+// target's form and encoding, the number of query parameters, the method.
+// `head_bytes` is the size of the head as received. On success returns
+// nullopt and sets *decoded_path.
+std::optional<Refusal> CheckHead(const Request& request, size_t head_bytes,
+                                 const ServerLimits& limits, std::string* decoded_path);
+
+// Which limit a head that overflowed the parser's head limit broke.
+boost::beast::http::status HeadOverflowStatus(const Request& partial, const ServerLimits& limits);
+
+// The Location of the redirect that adds a folder's trailing slash, the
+// query kept. Built from the raw target, which the parser has already
+// checked for characters that could break the field.
+std::string SlashRedirectLocation(std::string_view target);
+
+struct Peer {
+  std::string remote_address;
+  uint16_t remote_port = 0;
+  std::string local_address;
+  uint16_t local_port = 0;
+};
+
+// Moves the body out of `request`.
+PageRequest MakePageRequest(Request& request, const Resolution& route, std::string decoded_path,
+                            const Peer& peer);
+
+}  // namespace arbora::host::internal
