@@ -1,11 +1,16 @@
-# Front end over CMake. `make run` is the main job, `make test` runs every
-# test (plain build, then the unit tests again under ASan + UBSan).
+# Front end over CMake. `make run` is the main job (serve the sample site),
+# `make test` runs every test (plain build, then again under ASan + UBSan).
 
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+PORT ?= 8080
+BIND ?= 127.0.0.1
+# The registry the sample site's server uses: kept in the build folder so
+# that running the site leaves the user's own registry alone.
+REGISTRY ?= $(BUILD)/registry.db
 
-.PHONY: all deps configure build run test test-plain test-asan bench clean
+.PHONY: all deps configure build run example test test-plain test-asan bench clean
 
 all: build
 
@@ -19,6 +24,11 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
+	@$(BUILD)/Source/Tools/arbora-regsvr -s --registry $(REGISTRY) $(BUILD)/lib/Arbora.so
+	@$(BUILD)/Source/PageHost/app/arbora-host serve --root site --bind $(BIND) --port $(PORT) \
+	  --registry $(REGISTRY)
+
+example: build
 	@$(BUILD)/examples/print_tree
 
 test: test-plain test-asan

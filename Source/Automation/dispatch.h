@@ -15,6 +15,7 @@
 
 namespace arbora::automation {
 
+class DispatchTable;
 class Variant;
 
 using DispId = int32_t;
@@ -53,6 +54,12 @@ class IDispatch : public IUnknown {
   // unusable arguments; whatever the member itself reports.
   virtual Status Invoke(DispId id, InvokeKind kind, std::span<const Variant> args,
                         Variant* result) noexcept = 0;
+
+  // The description of the object's members (names, parameters, which of
+  // get, let, set and method each has), for clients that must choose an
+  // invoke kind before they invoke; null when the object has none. It
+  // outlives the object.
+  virtual const DispatchTable* TypeInfo() const noexcept { return nullptr; }
 
  protected:
   ~IDispatch() = default;

@@ -54,6 +54,8 @@ class DispatchObject : public Object<Interface> {
     return Self::Table().Invoke(static_cast<Self&>(*this), id, kind, args, result);
   }
 
+  const DispatchTable* TypeInfo() const noexcept final { return &Self::Table(); }
+
  protected:
   DispatchObject() = default;
 };

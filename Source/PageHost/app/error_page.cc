@@ -1,0 +1,71 @@
+#include "PageHost/app/error_page.h"
+
+#include <string>
+
+namespace arbora::host {
+
+namespace {
+
+void AppendEscaped(std::string& out, std::string_view text) {
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+}
+
+const char* Title(ScriptError::Kind kind) {
+  switch (kind) {
+    case ScriptError::Kind::kSyntax:
+      return "Script compilation error";
+    case ScriptError::Kind::kTimeout:
+      return "Script timed out";
+    case ScriptError::Kind::kPage:
+      return "Page error";
+    default:
+      return "Script error";
+  }
+}
+
+}  // namespace
+
+PageResponse ErrorResponse(const ScriptError& error, std::string_view written_so_far) {
+  PageResponse response;
+  response.status = 500;
+  response.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
+  std::string& body = response.body;
+  body.assign(written_so_far);
+  body += "<p><b>";
+  body += Title(error.kind);
+  if (error.number) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, " '%08x'", static_cast<unsigned>(*error.number));
+    body += hex;
+  }
+  body += "</b></p><p>";
+  AppendEscaped(body, error.message);
+  body += "</p>";
+  if (!error.virtual_path.empty()) {
+    body += "<p>";
+    AppendEscaped(body, error.virtual_path);
+    if (error.line > 0) body += ", line " + std::to_string(error.line);
+    body += "</p>";
+  }
+  body += "\n";
+  return response;
+}
+
+}  // namespace arbora::host

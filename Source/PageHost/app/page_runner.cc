@@ -1,0 +1,111 @@
+#include "PageHost/app/page_runner.h"
+
+#include "Automation/dispatch_object.h"
+#include "PageHost/app/error_page.h"
+#include "PageHost/bridge/bridge.h"
+#include "PageHost/objects/page_session.h"
+#include "PageHost/script/script_context.h"
+
+namespace arbora::host {
+
+namespace {
+
+PageRequestData RequestDataOf(const PageRequest& request) {
+  PageRequestData data;
+  data.method = request.method;
+  data.protocol = request.protocol;
+  data.query = request.query;
+  data.virtual_path = request.virtual_path;
+  data.headers = request.headers;
+  data.remote_address = request.remote_address;
+  data.remote_port = request.remote_port;
+  data.server_name = request.server_name;
+  data.server_port = request.server_port;
+  if (auto type = FindHeader(request.headers, "Content-Type")) data.content_type = *type;
+  data.body = request.body;
+  return data;
+}
+
+// Literal page text and <%= %> values go into the same response as
+// Response.Write, in order.
+class ResponseOutput final : public PageOutput {
+ public:
+  explicit ResponseOutput(ResponseAccumulator& response) : response_(response) {}
+  void Write(std::string_view text) override { (void)response_.Write(text); }
+
+ private:
+  ResponseAccumulator& response_;
+};
+
+PageResponse ResponseOf(const ResponseAccumulator& out) {
+  PageResponse response;
+  response.status = out.status_code();
+  response.headers = out.headers();
+  response.headers.emplace_back("Content-Type", out.ContentTypeHeader());
+  response.body = out.body();
+  return response;
+}
+
+}  // namespace
+
+ScriptOr<std::unique_ptr<PageRunner>> PageRunner::Create(const std::filesystem::path& site_root,
+                                                         std::chrono::seconds default_timeout) {
+  auto engine = ScriptEngine::Create(site_root);
+  if (!engine.ok()) return std::move(engine).error();
+  return std::unique_ptr<PageRunner>(new PageRunner(std::move(engine).value(), default_timeout));
+}
+
+PageRun PageRunner::Run(const PageRequest& request) {
+  PageRun run;
+  auto page = engine_->GetPage(request.virtual_path);
+  if (!page.ok()) {
+    const ScriptError& error = page.error();
+    if (error.kind == ScriptError::Kind::kNotFound) {
+      run.response.status = 404;
+      run.response.headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
+      run.response.body = "Not Found\n";
+    } else {
+      run.response = ErrorResponse(error, "");
+    }
+    run.error = error.ToString();
+    return run;
+  }
+
+  PageSession session(RequestDataOf(request), engine_->site().folder());
+  (void)automation::LetProperty(*session.server(), u"ScriptTimeout",
+                                automation::Variant::Long(static_cast<int32_t>(
+                                    default_timeout_.count())));
+  ResponseOutput output(session.output());
+  auto context = ScriptContext::Create(output);
+  if (!context.ok()) {
+    run.response = ErrorResponse(context.error(), session.output().body());
+    run.error = context.error().ToString();
+    return run;
+  }
+  ScriptStatus bound = (*context)->CallProtected([&](duk_context* ctx) {
+    InstallBridge(ctx);
+    DefineGlobalObject(ctx, "Request", session.request().get());
+    DefineGlobalObject(ctx, "Response", session.response().get());
+    DefineGlobalObject(ctx, "Server", session.server().get());
+  });
+  const bool bound_ok = bound.ok();
+  ScriptStatus ran = std::move(bound);
+  if (bound_ok) {
+    const auto deadline = std::chrono::steady_clock::now() + session.script_timeout();
+    ran = (*context)->Run(**page, deadline);
+  }
+  // Response.End and Response.Redirect stop the script by raising; that is
+  // the page ending itself, not a failure.
+  const bool ended_by_page = session.output().ended();
+  (void)session.End();
+  if (!ran.ok() && !ended_by_page) {
+    run.written = session.output().body();
+    run.response = ErrorResponse(ran.error(), run.written);
+    run.error = ran.error().ToString();
+    return run;
+  }
+  run.response = ResponseOf(session.output());
+  return run;
+}
+
+}  // namespace arbora::host

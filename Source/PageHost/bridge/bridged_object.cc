@@ -1,0 +1,207 @@
+#include "PageHost/bridge/bridged_object.h"
+
+#include <utility>
+#include <vector>
+
+#include "Automation/errors.h"
+#include "Automation/variant.h"
+#include "PageHost/bridge/automation_error.h"
+#include "PageHost/bridge/dispatch_traps.h"
+#include "PageHost/bridge/engine_text.h"
+#include "PageHost/bridge/values.h"
+
+namespace arbora::host::bridge {
+
+namespace {
+
+using automation::DispId;
+using automation::IDispatch;
+using automation::IUnknown;
+using automation::Ref;
+using automation::Variant;
+
+// On a proxy target: its member functions, by identifier.
+constexpr char kMembersKey[] = DUK_HIDDEN_SYMBOL("ArboraMembers");
+// On a member function: its object's identity and the member's identifier.
+// Not kIdentityKey, so that passing a member function where an object is
+// expected is a type mismatch rather than the object itself.
+constexpr char kOwnerKey[] = DUK_HIDDEN_SYMBOL("ArboraOwner");
+constexpr char kMemberKey[] = DUK_HIDDEN_SYMBOL("ArboraMember");
+
+const char* ConversionName(Conversion conversion) {
+  return conversion == Conversion::kToString ? "toString" : "valueOf";
+}
+
+Ref<IDispatch> HeldDispatch(duk_context* ctx, const IUnknown* identity) {
+  const BridgeState::Held* held = BridgeState::Of(ctx).Find(identity);
+  if (held == nullptr || !held->dispatch) {
+    (void)duk_error(ctx, DUK_ERR_TYPE_ERROR, "not an Automation object");
+  }
+  return held->dispatch;
+}
+
+// The proxy's target, called for a call of the proxy itself: `nodes(1)`.
+duk_ret_t CallObject(duk_context* ctx) {
+  return Guarded(ctx, [ctx] {
+    if (duk_is_constructor_call(ctx)) {
+      return duk_error(ctx, DUK_ERR_TYPE_ERROR, "an Automation object is not a constructor");
+    }
+    duk_push_current_function(ctx);
+    const Ref<IDispatch> object = DispatchAt(ctx, -1);
+    duk_pop(ctx);
+    return InvokeWithArguments(ctx, *object, automation::kDispIdValue, 0);
+  });
+}
+
+duk_ret_t CallMember(duk_context* ctx) {
+  return Guarded(ctx, [ctx] {
+    if (duk_is_constructor_call(ctx)) {
+      return duk_error(ctx, DUK_ERR_TYPE_ERROR, "an Automation member is not a constructor");
+    }
+    duk_push_current_function(ctx);
+    duk_get_prop_string(ctx, -1, kOwnerKey);
+    const auto* identity = static_cast<const IUnknown*>(duk_get_pointer(ctx, -1));
+    duk_get_prop_string(ctx, -2, kMemberKey);
+    const DispId id = duk_get_int(ctx, -1);
+    duk_pop_3(ctx);
+    const Ref<IDispatch> object = HeldDispatch(ctx, identity);
+    return InvokeWithArguments(ctx, *object, id, 0);
+  });
+}
+
+template <Conversion kConversion>
+duk_ret_t Convert(duk_context* ctx) {
+  return Guarded(ctx, [ctx] {
+    duk_push_this(ctx);
+    const Ref<IDispatch> object = DispatchAt(ctx, -1);
+    duk_pop(ctx);
+    const Variant self = Variant::Object(object);
+    if constexpr (kConversion == Conversion::kToString) {
+      automation::ErrorOr<automation::String> text = automation::ToString(self);
+      if (!text.ok()) ThrowStatus(ctx, text.status());
+      PushText(ctx, *text);
+    } else {
+      automation::ErrorOr<Variant> value = automation::ToPlainValue(self);
+      if (!value.ok()) ThrowStatus(ctx, value.status());
+      PushVariant(ctx, *value);
+    }
+    return 1;
+  });
+}
+
+}  // namespace
+
+void PushDispatch(duk_context* ctx, IDispatch* object) {
+  if (object == nullptr) {
+    duk_push_null(ctx);
+    return;
+  }
+  BridgeState& state = BridgeState::Of(ctx);
+  const IUnknown* identity = automation::IdentityOf(object);
+  if (identity == nullptr) ThrowStatus(ctx, automation::errors::NoInterface());
+  if (state.PushKnown(ctx, identity)) return;
+  duk_push_c_function(ctx, &CallObject, DUK_VARARGS);
+  duk_push_pointer(ctx, const_cast<IUnknown*>(identity));
+  duk_put_prop_string(ctx, -2, kIdentityKey);
+  PushProxyHandler(ctx);
+  duk_push_proxy(ctx, 0);
+  state.Add(ctx, identity, {.dispatch = Ref<IDispatch>(object), .unknown = nullptr});
+}
+
+void PushUnknown(duk_context* ctx, IUnknown* object) {
+  if (object == nullptr) {
+    duk_push_undefined(ctx);
+    return;
+  }
+  if (auto dispatch = automation::QueryAs<IDispatch>(*object); dispatch.ok()) {
+    PushDispatch(ctx, dispatch->get());
+    return;
+  }
+  BridgeState& state = BridgeState::Of(ctx);
+  IUnknown* identity = automation::IdentityOf(object);
+  if (identity == nullptr) ThrowStatus(ctx, automation::errors::NoInterface());
+  if (state.PushKnown(ctx, identity)) return;
+  duk_push_object(ctx);
+  duk_push_pointer(ctx, identity);
+  duk_put_prop_string(ctx, -2, kIdentityKey);
+  // Nothing a script could do with it but hand it to Enumerator.
+  duk_freeze(ctx, -1);
+  state.Add(ctx, identity, {.dispatch = nullptr, .unknown = Ref<IUnknown>(identity)});
+}
+
+const BridgeState::Held* HeldAt(duk_context* ctx, duk_idx_t index) {
+  if (!duk_is_object(ctx, index)) return nullptr;
+  duk_get_prop_string(ctx, index, kIdentityKey);
+  const auto* identity = static_cast<const IUnknown*>(duk_get_pointer(ctx, -1));
+  duk_pop(ctx);
+  if (identity == nullptr) return nullptr;
+  return BridgeState::Of(ctx).Find(identity);
+}
+
+Ref<IDispatch> DispatchAt(duk_context* ctx, duk_idx_t index) {
+  const BridgeState::Held* held = HeldAt(ctx, index);
+  if (held == nullptr || !held->dispatch) {
+    (void)duk_error(ctx, DUK_ERR_TYPE_ERROR, "not an Automation object");
+  }
+  return held->dispatch;
+}
+
+void PushMemberFunction(duk_context* ctx, duk_idx_t target, DispId id) {
+  target = duk_require_normalize_index(ctx, target);
+  if (!duk_get_prop_string(ctx, target, kMembersKey)) {
+    duk_pop(ctx);
+    duk_push_bare_object(ctx);
+    duk_dup_top(ctx);
+    duk_put_prop_string(ctx, target, kMembersKey);
+  }
+  duk_push_int(ctx, id);
+  if (duk_get_prop(ctx, -2)) {
+    duk_remove(ctx, -2);
+    return;
+  }
+  duk_pop(ctx);
+  duk_push_c_function(ctx, &CallMember, DUK_VARARGS);
+  duk_get_prop_string(ctx, target, kIdentityKey);
+  duk_put_prop_string(ctx, -2, kOwnerKey);
+  duk_push_int(ctx, id);
+  duk_put_prop_string(ctx, -2, kMemberKey);
+  duk_push_int(ctx, id);
+  duk_dup(ctx, -2);
+  duk_put_prop(ctx, -4);
+  duk_remove(ctx, -2);
+}
+
+duk_ret_t InvokeWithArguments(duk_context* ctx, IDispatch& object, DispId id, duk_idx_t first) {
+  duk_idx_t end = duk_get_top(ctx);
+  while (end > first && duk_is_undefined(ctx, end - 1)) --end;
+  std::vector<Variant> args;
+  args.reserve(static_cast<size_t>(end - first));
+  for (duk_idx_t i = first; i < end; ++i) {
+    automation::ErrorOr<Variant> arg = ArgumentAt(ctx, i);
+    if (!arg.ok()) ThrowStatus(ctx, arg.status());
+    args.push_back(std::move(arg).value());
+  }
+  Variant result;
+  const automation::Status s = object.Invoke(
+      id, automation::InvokeKind::kMethod | automation::InvokeKind::kPropertyGet, args, &result);
+  if (!s.ok()) ThrowStatus(ctx, s);
+  PushVariant(ctx, result);
+  return 1;
+}
+
+void PushConversion(duk_context* ctx, Conversion conversion) {
+  BridgeState::PushHolder(ctx);
+  const char* name = ConversionName(conversion);
+  if (!duk_get_prop_string(ctx, -1, name)) {
+    duk_pop(ctx);
+    duk_push_c_function(ctx,
+                        conversion == Conversion::kToString ? &Convert<Conversion::kToString>
+                                                            : &Convert<Conversion::kValueOf>,
+                        0);
+    duk_dup_top(ctx);
+    duk_put_prop_string(ctx, -3, name);
+  }
+  duk_remove(ctx, -2);
+}
+
+}  // namespace arbora::host::bridge

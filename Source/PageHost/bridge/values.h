@@ -1,0 +1,33 @@
+#pragma once
+
+// Internal to the bridge: values between the script engine and Automation.
+//
+// Script to Automation: undefined is the omitted-argument marker when
+// passed (Empty when assigned), null is Null, true/false are True (-1) and
+// False, a number is a Long when it is a whole number in the signed 32-bit
+// range (negative zero excepted) and a Double otherwise, a string is a
+// String, and a value standing for an Automation object is that object.
+// Any other object or function is a type mismatch (13): a script's own
+// objects mean nothing to an Automation object.
+//
+// Automation to script: Empty is undefined, Null null, Boolean a boolean,
+// Integer, Long and Double numbers, String a string, an object its value
+// (Nothing is null), an IUnknown the value PushUnknown gives, and an Error
+// (the omitted marker included) undefined.
+
+#include "Automation/status.h"
+#include "Automation/variant.h"
+#include "duktape.h"
+
+namespace arbora::host::bridge {
+
+// The value at `index` as an argument. Errors: type mismatch.
+automation::ErrorOr<automation::Variant> ArgumentAt(duk_context* ctx, duk_idx_t index);
+// The value at `index` as a value assigned to a property. Errors: type
+// mismatch.
+automation::ErrorOr<automation::Variant> AssignedAt(duk_context* ctx, duk_idx_t index);
+
+// Pushes `value`, read through references.
+void PushVariant(duk_context* ctx, const automation::Variant& value);
+
+}  // namespace arbora::host::bridge
