@@ -1,5 +1,6 @@
 #include "PageHost/app/error_page.h"
 
+#include <cstdio>
 #include <string>
 
 namespace arbora::host {
@@ -40,7 +41,24 @@ const char* Title(ScriptError::Kind kind) {
   }
 }
 
+std::string NumberText(const ScriptError& error) {
+  if (!error.number) return {};
+  char hex[16];
+  std::snprintf(hex, sizeof hex, " '%08x'", static_cast<unsigned>(*error.number));
+  return hex;
+}
+
 }  // namespace
+
+std::string ErrorText(const ScriptError& error) {
+  std::string text;
+  if (!error.virtual_path.empty()) {
+    text = error.virtual_path;
+    if (error.line > 0) text += ", line " + std::to_string(error.line);
+    text += ": ";
+  }
+  return text + Title(error.kind) + NumberText(error) + ": " + error.message;
+}
 
 PageResponse ErrorResponse(const ScriptError& error, std::string_view written_so_far) {
   PageResponse response;
@@ -50,11 +68,7 @@ PageResponse ErrorResponse(const ScriptError& error, std::string_view written_so
   body.assign(written_so_far);
   body += "<p><b>";
   body += Title(error.kind);
-  if (error.number) {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, " '%08x'", static_cast<unsigned>(*error.number));
-    body += hex;
-  }
+  body += NumberText(error);
   body += "</b></p><p>";
   AppendEscaped(body, error.message);
   body += "</p>";

@@ -5,6 +5,7 @@
 // hex when it is an Automation error), its description, the page and the
 // line.
 
+#include <string>
 #include <string_view>
 
 #include "PageHost/http/page_handler.h"
@@ -13,5 +14,9 @@
 namespace arbora::host {
 
 PageResponse ErrorResponse(const ScriptError& error, std::string_view written_so_far);
+
+// The same message as one line of text, for logs and the console:
+// "/error.asp, line 5: Script error '800a0009': Subscript out of range".
+std::string ErrorText(const ScriptError& error);
 
 }  // namespace arbora::host

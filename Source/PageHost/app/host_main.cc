@@ -131,10 +131,10 @@ int Serve(const Arguments& args, long timeout) {
 
 int Render(const Arguments& args, long timeout) {
   if (args.positional.size() != 1) return Usage("render takes one PAGE");
-  const std::filesystem::path page = std::filesystem::absolute(args.positional[0]);
-  const std::filesystem::path root = args.options.count("--root")
-                                         ? std::filesystem::absolute(args.options.at("--root"))
-                                         : page.parent_path();
+  const std::filesystem::path page = std::filesystem::weakly_canonical(args.positional[0]);
+  const std::filesystem::path root =
+      args.options.count("--root") ? std::filesystem::weakly_canonical(args.options.at("--root"))
+                                   : page.parent_path();
   std::string url = args.options.count("--url") ? args.options.at("--url")
                                                 : "/" + page.filename().string();
   auto runner = MakeRunner(root, timeout);

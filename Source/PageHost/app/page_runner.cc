@@ -57,7 +57,14 @@ ScriptOr<std::unique_ptr<PageRunner>> PageRunner::Create(const std::filesystem::
 
 PageRun PageRunner::Run(const PageRequest& request) {
   PageRun run;
-  auto page = engine_->GetPage(request.virtual_path);
+  // The page is the request's file; its URL (what the page sees as "URL")
+  // may differ, as when a page is rendered as if it stood elsewhere.
+  std::string page_path = request.virtual_path;
+  if (!request.file.empty()) {
+    const auto relative = request.file.lexically_relative(engine_->site().folder());
+    if (!relative.empty() && *relative.begin() != "..") page_path = "/" + relative.generic_string();
+  }
+  auto page = engine_->GetPage(page_path);
   if (!page.ok()) {
     const ScriptError& error = page.error();
     if (error.kind == ScriptError::Kind::kNotFound) {
@@ -67,7 +74,7 @@ PageRun PageRunner::Run(const PageRequest& request) {
     } else {
       run.response = ErrorResponse(error, "");
     }
-    run.error = error.ToString();
+    run.error = ErrorText(error);
     return run;
   }
 
@@ -79,7 +86,7 @@ PageRun PageRunner::Run(const PageRequest& request) {
   auto context = ScriptContext::Create(output);
   if (!context.ok()) {
     run.response = ErrorResponse(context.error(), session.output().body());
-    run.error = context.error().ToString();
+    run.error = ErrorText(context.error());
     return run;
   }
   ScriptStatus bound = (*context)->CallProtected([&](duk_context* ctx) {
@@ -101,7 +108,7 @@ PageRun PageRunner::Run(const PageRequest& request) {
   if (!ran.ok() && !ended_by_page) {
     run.written = session.output().body();
     run.response = ErrorResponse(ran.error(), run.written);
-    run.error = ran.error().ToString();
+    run.error = ErrorText(ran.error());
     return run;
   }
   run.response = ResponseOf(session.output());

@@ -61,6 +61,11 @@ ThrownValue PopThrownValue(duk_context* ctx, std::string_view program_name) {
     duk_get_prop_string(c, 0, "number");
     if (duk_is_number(c, -1)) thrown.number = static_cast<int32_t>(duk_get_int(c, -1));
     duk_pop(c);
+    // A host object's error says what went wrong in its description; the
+    // "Error: " that String() puts in front tells the reader nothing.
+    duk_get_prop_string(c, 0, "description");
+    if (thrown.number && duk_is_string(c, -1)) thrown.message = StringAt(c, -1);
+    duk_pop(c);
     duk_get_prop_string(c, 0, "fileName");
     const bool in_program = StringAt(c, -1) == program_name;
     duk_get_prop_string(c, 0, "lineNumber");

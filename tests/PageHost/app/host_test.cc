@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <atomic>
+#include <cstdio>
+#include <fstream>
 #include <thread>
 
 #include "Automation/registry.h"
@@ -16,6 +20,15 @@ namespace arbora::host {
 namespace {
 
 using testing::TestClient;
+
+// `arbora-host render` as a user runs it: the body alone on standard
+// output, and on a script error what the page wrote so far there, the
+// error on standard error and exit status 1.
+struct Rendered {
+  int status;
+  std::string out;
+  std::string err;
+};
 
 class Host : public ::testing::Test {
  protected:
@@ -66,6 +79,21 @@ class Host : public ::testing::Test {
     ADD_FAILURE() << "no link selecting " << key << " in\n" << html;
     return {};
   }
+
+  static Rendered Render(const std::string& page, const std::string& extra) {
+  const std::string err_file = *folder_ + "/stderr";
+  const std::string command = std::string(ARBORA_HOST) + " render " + ARBORA_TEST_SITE + "/" +
+                              page + " --registry " + *folder_ + "/registry.db " +
+                              extra + " 2>" + err_file;
+  Rendered r;
+  FILE* pipe = popen(command.c_str(), "r");
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) r.out.append(buffer, n);
+  r.status = WEXITSTATUS(pclose(pipe));
+  std::ifstream err(err_file);
+  r.err.assign(std::istreambuf_iterator<char>(err), {});
+  return r;
+}
 
   static std::string* folder_;
   testing::LogCapture log_;
@@ -123,6 +151,20 @@ TEST_F(Host, ManyPagesAtOnce) {
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(ok.load(), 80);
+}
+
+TEST_F(Host, RenderWritesTheBodyOrTheErrorAndExitStatus) {
+  Rendered ok = Render("bridge.asp", "--query 'v=a&v=b'");
+  EXPECT_EQ(ok.status, 0);
+  EXPECT_EQ(ok.out, "Kay|k|-2146828279 Subscript out of range|a,b\n");
+  Rendered tree = Render("tree.asp", "--query sNode=a\\&Exp=Y --url /x/tree.asp");
+  EXPECT_NE(tree.out.find("HREF=\"tree.asp?Node=a&sNode=a1&Exp=Y\""), std::string::npos)
+      << tree.out;
+  Rendered failed = Render("error.asp", "");
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.out, "before\n");
+  EXPECT_NE(failed.err.find("/error.asp, line 5"), std::string::npos) << failed.err;
+  EXPECT_NE(failed.err.find("800a0009"), std::string::npos) << failed.err;
 }
 
 }  // namespace
