@@ -3,30 +3,11 @@
 #include <cstdio>
 #include <string>
 
+#include "PageHost/objects/text_encoding.h"
+
 namespace arbora::host {
 
 namespace {
-
-void AppendEscaped(std::string& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-}
 
 const char* Title(ScriptError::Kind kind) {
   switch (kind) {
@@ -70,11 +51,11 @@ PageResponse ErrorResponse(const ScriptError& error, std::string_view written_so
   body += Title(error.kind);
   body += NumberText(error);
   body += "</b></p><p>";
-  AppendEscaped(body, error.message);
+  AppendHtmlEncoded(body, error.message);
   body += "</p>";
   if (!error.virtual_path.empty()) {
     body += "<p>";
-    AppendEscaped(body, error.virtual_path);
+    AppendHtmlEncoded(body, error.virtual_path);
     if (error.line > 0) body += ", line " + std::to_string(error.line);
     body += "</p>";
   }

@@ -4,6 +4,7 @@
 
 #include "Automation/text.h"
 #include "PageHost/objects/page_errors.h"
+#include "PageHost/objects/text_encoding.h"
 
 namespace arbora::host {
 
@@ -31,32 +32,6 @@ std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
-}
-
-// The location is the page's own text; escaping it keeps the link page
-// from becoming a way to inject markup.
-void AppendEscaped(std::string_view text, std::string& out) {
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
 }
 
 }  // namespace
@@ -178,7 +153,8 @@ Status ResponseAccumulator::Redirect(std::string location) {
   headers_.emplace_back("Location", location);
   std::string page =
       "<html><head><title>Object moved</title></head><body>Object moved to <a href=\"";
-  AppendEscaped(location, page);
+  // The location is the page's own text: encoded, it cannot inject markup.
+  AppendHtmlEncoded(page, location);
   page += "\">here</a>.</body></html>";
   body_ += page;
   redirect_location_ = std::move(location);
