@@ -10,7 +10,7 @@ BIND ?= 127.0.0.1
 # that running the site leaves the user's own registry alone.
 REGISTRY ?= $(BUILD)/registry.db
 
-.PHONY: all deps configure build run example test test-plain test-asan bench clean
+.PHONY: all deps configure build run example test test-plain test-asan test-browser bench clean
 
 all: build
 
@@ -31,7 +31,7 @@ run: build
 example: build
 	@$(BUILD)/examples/print_tree
 
-test: test-plain test-asan
+test: test-plain test-asan test-browser
 
 test-plain: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -41,6 +41,11 @@ test-asan: deps
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
+# The sample site in a real browser (Debian's chromium, driven through
+# playwright-core; both installed on first use).
+test-browser: build
+	@BUILD=$(BUILD) tests/browser/run.sh
 
 bench: build
 	@$(BUILD)/bench/node_list_bench
