@@ -55,13 +55,13 @@ trap cleanup EXIT INT TERM
 
 # One root: the sample site as it is, and the test pages beside it, so both
 # share the site's images and style sheet.
-mkdir -p "$work/root/test"
-cp -R "$repo/site/." "$work/root/"
-cp -R "$here/site/." "$work/root/test/"
+mkdir -p "$work/docroot/test"
+cp -R "$repo/site/." "$work/docroot/"
+cp -R "$here/site/." "$work/docroot/test/"
 
 "$regsvr_bin" -s --registry "$work/registry.db" "$module"
 
-"$host_bin" serve --root "$work/root" --bind 127.0.0.1 --port 0 \
+"$host_bin" serve --root "$work/docroot" --bind 127.0.0.1 --port 0 \
   --registry "$work/registry.db" >"$work/host.out" 2>"$work/host.err" &
 host_pid=$!
 
