@@ -41,22 +41,44 @@
 // headers too). Use once per library, at namespace scope, followed by ';'.
 // The assembler text spells the constants of server_library.h out, as
 // assembler text must; the static_assert keeps the two in step.
-#define ARBORA_SELF_REGISTER_MARKER()                                                          \
-  static_assert(::arbora::automation::kSelfRegisterNoteOwner == "Arbora" &&                    \
-                    ::arbora::automation::kSelfRegisterNoteType == 1 &&                        \
-                    ::arbora::automation::kSelfRegisterNote == "OLESelfRegister",              \
-                "the marker's assembler text is out of step with server_library.h");           \
-  __asm__(                                                                                     \
-      ".pushsection \".note.arbora\",\"a\",@note\n"                                            \
-      ".balign 4\n"                                                                            \
-      ".long 7\n"  /* name size: "Arbora" and its NUL */                                       \
-      ".long 16\n" /* descriptor size: "OLESelfRegister" and its NUL */                        \
-      ".long 1\n"  /* type */                                                                  \
-      ".asciz \"Arbora\"\n"                                                                    \
-      ".balign 4\n"                                                                            \
-      ".asciz \"OLESelfRegister\"\n"                                                           \
-      ".balign 4\n"                                                                            \
+#define ARBORA_SELF_REGISTER_MARKER()                                                \
+  static_assert(::arbora::automation::kSelfRegisterNoteOwner == "Arbora" &&          \
+                    ::arbora::automation::kSelfRegisterNoteType == 1 &&              \
+                    ::arbora::automation::kSelfRegisterNote == "OLESelfRegister",    \
+                "the marker's assembler text is out of step with server_library.h"); \
+  __asm__(                                                                           \
+      ".pushsection \".note.arbora\",\"a\",@note\n"                                  \
+      ".balign 4\n"                                                                  \
+      ".long 7\n"  /* name size: "Arbora" and its NUL */                             \
+      ".long 16\n" /* descriptor size: "OLESelfRegister" and its NUL */              \
+      ".long 1\n"  /* type */                                                        \
+      ".asciz \"Arbora\"\n"                                                          \
+      ".balign 4\n"                                                                  \
+      ".asciz \"OLESelfRegister\"\n"                                                 \
+      ".balign 4\n"                                                                  \
       ".popsection\n")
+
+// Defines the four entry points that every server library writes the same
+// way: DllRegisterServer and DllUnregisterServer (registering the file that
+// holds them), DllCanUnloadNow (from `module`, a ServerModule) and
+// DllGetTypeLibrary (`record`, a TypeLibraryRecord). DllGetClassObject,
+// which says which classes the library serves, is the library's own. Use
+// once, at global scope, followed by ';'.
+#define ARBORA_SERVER_ENTRY_POINTS(record, module)                                               \
+  extern "C" ARBORA_SERVER_EXPORT uint32_t DllRegisterServer() {                                 \
+    return ::arbora::automation::ToCode(::arbora::automation::RegisterServer(                    \
+        (record), reinterpret_cast<const void*>(&DllRegisterServer)));                           \
+  }                                                                                              \
+  extern "C" ARBORA_SERVER_EXPORT uint32_t DllUnregisterServer() {                               \
+    return ::arbora::automation::ToCode(::arbora::automation::UnregisterServer(                  \
+        reinterpret_cast<const void*>(&DllUnregisterServer)));                                   \
+  }                                                                                              \
+  extern "C" ARBORA_SERVER_EXPORT uint32_t DllCanUnloadNow() { return (module).UnloadAnswer(); } \
+  extern "C" ARBORA_SERVER_EXPORT const ::arbora::automation::TypeLibraryRecord*                 \
+  DllGetTypeLibrary() {                                                                          \
+    return &(record);                                                                            \
+  }                                                                                              \
+  static_assert(true, "")
 
 namespace arbora::automation {
 

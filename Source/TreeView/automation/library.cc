@@ -49,7 +49,7 @@ const TypeLibraryRecord& Record() {
       {ids::kNodesClass, &NodesObject::Table(), {}, "", "Apartment"},
       {ids::kNodeClass, &NodeObject::Table(), {}, "", "Apartment"},
   };
-  static const TypeLibraryRecord record{"Arbora", ids::kLibrary, {6, 2}, 0,
+  static const TypeLibraryRecord record{"Arbora",    ids::kLibrary, {6, 2}, 0,
                                         kReferences, classes,       kEnums};
   return record;
 }
@@ -60,35 +60,20 @@ const TypeLibraryRecord& Record() {
 using arbora::automation::Guid;
 using arbora::automation::ToCode;
 
-extern "C" ARBORA_SERVER_EXPORT uint32_t DllRegisterServer() {
-  return ToCode(arbora::automation::RegisterServer(
-      arbora::Record(), reinterpret_cast<const void*>(&DllRegisterServer)));
-}
-
-extern "C" ARBORA_SERVER_EXPORT uint32_t DllUnregisterServer() {
-  return ToCode(
-      arbora::automation::UnregisterServer(reinterpret_cast<const void*>(&DllUnregisterServer)));
-}
+ARBORA_SERVER_ENTRY_POINTS(arbora::Record(), arbora::LibraryModule());
 
 // Only ASPTreeView has a factory: collections and nodes come from a tree
 // view, never from a client.
 extern "C" ARBORA_SERVER_EXPORT uint32_t DllGetClassObject(const Guid* clsid, const Guid* iid,
-                                                         void** out) {
+                                                           void** out) {
   *out = nullptr;
   if (*clsid != arbora::ids::kTreeViewClass) {
     return ToCode(arbora::automation::errors::ClassNotAvailable(*clsid));
   }
-  auto factory = arbora::automation::MakeRef<arbora::automation::ClassFactory<arbora::TreeViewObject>>(
-      arbora::LibraryModule());
+  auto factory =
+      arbora::automation::MakeRef<arbora::automation::ClassFactory<arbora::TreeViewObject>>(
+          arbora::LibraryModule());
   return ToCode(factory->QueryInterface(*iid, out));
-}
-
-extern "C" ARBORA_SERVER_EXPORT uint32_t DllCanUnloadNow() {
-  return arbora::LibraryModule().UnloadAnswer();
-}
-
-extern "C" ARBORA_SERVER_EXPORT const arbora::automation::TypeLibraryRecord* DllGetTypeLibrary() {
-  return &arbora::Record();
 }
 
 // The load entry: builds the three classes' tables while the library is

@@ -162,15 +162,7 @@ const TypeLibraryRecord& Record() {
 using arbora::automation::Guid;
 using arbora::automation::ToCode;
 
-extern "C" ARBORA_SERVER_EXPORT uint32_t DllRegisterServer() {
-  return ToCode(arbora::automation::RegisterServer(
-      arbora::fixture::Record(), reinterpret_cast<const void*>(&DllRegisterServer)));
-}
-
-extern "C" ARBORA_SERVER_EXPORT uint32_t DllUnregisterServer() {
-  return ToCode(
-      arbora::automation::UnregisterServer(reinterpret_cast<const void*>(&DllUnregisterServer)));
-}
+ARBORA_SERVER_ENTRY_POINTS(arbora::fixture::Record(), arbora::fixture::module);
 
 extern "C" ARBORA_SERVER_EXPORT uint32_t DllGetClassObject(const Guid* clsid, const Guid* iid,
                                                          void** out) {
@@ -179,12 +171,4 @@ extern "C" ARBORA_SERVER_EXPORT uint32_t DllGetClassObject(const Guid* clsid, co
   if (*clsid != arbora::fixture::kCounterClass) return ToCode(errors::ClassNotAvailable(*clsid));
   return ToCode(MakeRef<ClassFactory<arbora::fixture::Counter>>(arbora::fixture::module)
                     ->QueryInterface(*iid, out));
-}
-
-extern "C" ARBORA_SERVER_EXPORT uint32_t DllCanUnloadNow() {
-  return arbora::fixture::module.UnloadAnswer();
-}
-
-extern "C" ARBORA_SERVER_EXPORT const arbora::automation::TypeLibraryRecord* DllGetTypeLibrary() {
-  return &arbora::fixture::Record();
 }

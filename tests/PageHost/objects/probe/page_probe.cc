@@ -153,15 +153,7 @@ const TypeLibraryRecord& Record() {
 using arbora::automation::Guid;
 using arbora::automation::ToCode;
 
-extern "C" ARBORA_SERVER_EXPORT uint32_t DllRegisterServer() {
-  return ToCode(arbora::automation::RegisterServer(
-      arbora::page_probe::Record(), reinterpret_cast<const void*>(&DllRegisterServer)));
-}
-
-extern "C" ARBORA_SERVER_EXPORT uint32_t DllUnregisterServer() {
-  return ToCode(
-      arbora::automation::UnregisterServer(reinterpret_cast<const void*>(&DllUnregisterServer)));
-}
+ARBORA_SERVER_ENTRY_POINTS(arbora::page_probe::Record(), arbora::page_probe::module);
 
 extern "C" ARBORA_SERVER_EXPORT uint32_t DllGetClassObject(const Guid* clsid, const Guid* iid,
                                                            void** out) {
@@ -175,12 +167,4 @@ extern "C" ARBORA_SERVER_EXPORT uint32_t DllGetClassObject(const Guid* clsid, co
     return ToCode(MakeRef<ClassFactory<Refuser>>(module)->QueryInterface(*iid, out));
   }
   return ToCode(errors::ClassNotAvailable(*clsid));
-}
-
-extern "C" ARBORA_SERVER_EXPORT uint32_t DllCanUnloadNow() {
-  return arbora::page_probe::module.UnloadAnswer();
-}
-
-extern "C" ARBORA_SERVER_EXPORT const arbora::automation::TypeLibraryRecord* DllGetTypeLibrary() {
-  return &arbora::page_probe::Record();
 }
