@@ -77,7 +77,9 @@ bool ToNumber(const std::string& text, long min, long max, long& out) {
 }
 
 std::unique_ptr<PageRunner> MakeRunner(const std::filesystem::path& root, long timeout) {
-  auto runner = PageRunner::Create(root, std::chrono::seconds(timeout));
+  arbora::host::PageRunnerOptions options;
+  options.default_timeout = std::chrono::seconds(timeout);
+  auto runner = PageRunner::Create(root, std::move(options));
   if (!runner.ok()) {
     std::fprintf(stderr, "arbora-host: %s\n", runner.error().ToString().c_str());
     return nullptr;

@@ -49,10 +49,10 @@ PageResponse ResponseOf(const ResponseAccumulator& out) {
 }  // namespace
 
 ScriptOr<std::unique_ptr<PageRunner>> PageRunner::Create(const std::filesystem::path& site_root,
-                                                         std::chrono::seconds default_timeout) {
-  auto engine = ScriptEngine::Create(site_root);
+                                                         PageRunnerOptions options) {
+  auto engine = ScriptEngine::Create(site_root, options.engine);
   if (!engine.ok()) return std::move(engine).error();
-  return std::unique_ptr<PageRunner>(new PageRunner(std::move(engine).value(), default_timeout));
+  return std::unique_ptr<PageRunner>(new PageRunner(std::move(engine).value(), std::move(options)));
 }
 
 PageRun PageRunner::Run(const PageRequest& request) {
@@ -81,7 +81,7 @@ PageRun PageRunner::Run(const PageRequest& request) {
   PageSession session(RequestDataOf(request), engine_->site().folder());
   (void)automation::LetProperty(*session.server(), u"ScriptTimeout",
                                 automation::Variant::Long(static_cast<int32_t>(
-                                    default_timeout_.count())));
+                                    options_.default_timeout.count())));
   ResponseOutput output(session.output());
   auto context = ScriptContext::Create(output);
   if (!context.ok()) {

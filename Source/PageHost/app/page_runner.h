@@ -21,6 +21,22 @@
 
 namespace arbora::host {
 
+// How much a failing page's answer tells its client.
+enum class ErrorDetail {
+  kDetailed,  // every client sees the error, the page and the line
+  kGeneric,   // every client sees a generic message and an error id
+  kLocal,     // loopback clients see the details, others the generic message
+};
+
+struct PageRunnerOptions {
+  // Server.ScriptTimeout's value when a page starts.
+  std::chrono::seconds default_timeout{90};
+  // The most a page may raise Server.ScriptTimeout to.
+  std::chrono::seconds max_timeout{900};
+  ErrorDetail errors = ErrorDetail::kLocal;
+  ScriptEngineOptions engine;
+};
+
 struct PageRun {
   PageResponse response;
   // Empty on success; otherwise the error message also shown on the page.
@@ -31,20 +47,19 @@ struct PageRun {
 
 class PageRunner final : public PageHandler {
  public:
-  // `site_root` must be an existing folder. `default_timeout` is
-  // Server.ScriptTimeout's value when a page starts.
+  // `site_root` must be an existing folder.
   static ScriptOr<std::unique_ptr<PageRunner>> Create(const std::filesystem::path& site_root,
-                                                      std::chrono::seconds default_timeout);
+                                                      PageRunnerOptions options);
 
   PageResponse Handle(const PageRequest& request) override { return Run(request).response; }
   PageRun Run(const PageRequest& request);
 
  private:
-  PageRunner(std::unique_ptr<ScriptEngine> engine, std::chrono::seconds default_timeout)
-      : engine_(std::move(engine)), default_timeout_(default_timeout) {}
+  PageRunner(std::unique_ptr<ScriptEngine> engine, PageRunnerOptions options)
+      : engine_(std::move(engine)), options_(std::move(options)) {}
 
   std::unique_ptr<ScriptEngine> engine_;
-  std::chrono::seconds default_timeout_;
+  const PageRunnerOptions options_;
 };
 
 }  // namespace arbora::host

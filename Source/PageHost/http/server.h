@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "PageHost/http/access_log.h"
 #include "PageHost/http/page_handler.h"
@@ -54,6 +55,12 @@ struct ServerOptions {
   AccessLogSink access_log;
   // Cache-Control max-age of static files.
   int static_max_age_seconds = 3600;
+  // Extensions never served, beside the built-in table ("bak" or ".bak";
+  // any letter case).
+  std::vector<std::string> denied_extensions;
+  // When false, a URL path that names no file exactly is matched without
+  // regard to letter case, as on the servers legacy sites come from.
+  bool case_sensitive_paths = false;
 };
 
 class Server {

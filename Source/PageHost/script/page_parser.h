@@ -50,6 +50,9 @@ struct PageProgram {
 struct PageParseOptions {
   // How deep includes may nest; the page itself is depth 0.
   int max_include_depth = 16;
+  // The code page of files that declare none and carry no byte order mark
+  // (65001 is UTF-8).
+  uint32_t default_code_page = 65001;
 };
 
 // Reads and compiles the page at `virtual_path` below `site`. Files are

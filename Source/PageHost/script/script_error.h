@@ -34,6 +34,10 @@ struct ScriptError {
   std::string virtual_path;
   // 1-based line in that file; 0 when unknown.
   int line = 0;
+  // 1-based column (in characters) on that line; 0 when unknown.
+  int column = 0;
+  // The text of that line, when known (syntax errors).
+  std::string source_line;
   // The Automation status the thrown error carried (its `number`, as the
   // bridge sets it on the errors of host objects); none for other errors.
   std::optional<int32_t> number;

@@ -48,7 +48,9 @@ class Host : public ::testing::Test {
   }
 
   void SetUp() override {
-    auto runner = PageRunner::Create(ARBORA_TEST_SITE, std::chrono::seconds(5));
+    PageRunnerOptions runner_options;
+    runner_options.default_timeout = std::chrono::seconds(5);
+    auto runner = PageRunner::Create(ARBORA_TEST_SITE, std::move(runner_options));
     ASSERT_TRUE(runner.ok());
     ServerOptions options = testing::TestOptions(ARBORA_TEST_SITE, log_);
     options.handler = std::shared_ptr<PageHandler>(std::move(runner).value());
