@@ -15,6 +15,8 @@ const char16_t* DescriptionOf(Number n) {
       return u"Type mismatch";
     case Number::kObjectNotSet:
       return u"Object variable or With block variable not set";
+    case Number::kUnsupportedMember:
+      return u"Object doesn't support this property or method";
     case Number::kDuplicateKey:
       return u"This key is already associated with an element of this collection";
   }
@@ -23,6 +25,11 @@ const char16_t* DescriptionOf(Number n) {
 }  // namespace
 
 Status Make(Number n) { return Status(CodeOf(n), DescriptionOf(n), kSource); }
+
+Status UnsupportedMember(StringView name) {
+  const Status plain = UnsupportedMember();
+  return Status(plain.code(), plain.description() + u": '" + String(name) + u"'", kSource);
+}
 
 Status MemberNotFound() { return Status(kMemberNotFoundCode, u"Member not found.", kSource); }
 

@@ -19,6 +19,7 @@ enum class Number : int32_t {
   kSubscriptOutOfRange = 9,
   kTypeMismatch = 13,
   kObjectNotSet = 91,
+  kUnsupportedMember = 438,
   kDuplicateKey = 457,
 };
 
@@ -37,6 +38,11 @@ inline Status SubscriptOutOfRange() { return Make(Number::kSubscriptOutOfRange);
 inline Status TypeMismatch() { return Make(Number::kTypeMismatch); }
 // 91
 inline Status ObjectNotSet() { return Make(Number::kObjectNotSet); }
+// 438: a name the object does not have, read, called or assigned.
+inline Status UnsupportedMember() { return Make(Number::kUnsupportedMember); }
+// The same, its description followed by ": 'name'", the name as the
+// script spelled it.
+Status UnsupportedMember(StringView name);
 // 457
 inline Status DuplicateKey() { return Make(Number::kDuplicateKey); }
 

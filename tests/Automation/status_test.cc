@@ -31,6 +31,7 @@ TEST(ErrorCatalogue, EachErrorHasItsNumberDescriptionAndSource) {
       {errors::SubscriptOutOfRange, 9, u"Subscript out of range"},
       {errors::TypeMismatch, 13, u"Type mismatch"},
       {errors::ObjectNotSet, 91, u"Object variable or With block variable not set"},
+      {errors::UnsupportedMember, 438, u"Object doesn't support this property or method"},
       {errors::DuplicateKey, 457,
        u"This key is already associated with an element of this collection"},
   };
@@ -44,6 +45,13 @@ TEST(ErrorCatalogue, EachErrorHasItsNumberDescriptionAndSource) {
     EXPECT_EQ(s.source(), u"Arbora");
     EXPECT_EQ(s, errors::Make(static_cast<errors::Number>(c.number)));
   }
+}
+
+TEST(ErrorCatalogue, UnsupportedMemberNamesTheMember) {
+  const Status s = errors::UnsupportedMember(u"Stlye");
+  EXPECT_EQ(s.code(), 0x800A01B6u);
+  EXPECT_EQ(s.description(), u"Object doesn't support this property or method: 'Stlye'");
+  EXPECT_EQ(s.source(), u"Arbora");
 }
 
 TEST(ErrorCatalogue, DispatchErrorsKeepTheirWholeCodeAsNumber) {

@@ -8,12 +8,18 @@
 // long as the heap lives: `obj.Name` resolves Name at run time by the
 // object's own rules (without regard to letter case, for the runtime's
 // objects), and calling the value itself, `nodes(1)`, calls its default
-// member. A property is read when it is named; a method (or a property
-// that takes arguments) is a function to call. A name the object does not
-// know reads as undefined. Automation errors become script errors whose
-// `number` is the status code (a signed 32-bit integer) and whose
-// `description` and `message` are the description, so a page can catch
-// them, and the script layer reports the number of one it did not catch.
+// member. A property is read when it is named, a method is a function to
+// call, and a property whose get takes parameters is both: `c.Item(2)`
+// calls it with the arguments, while `c.Item` used as a value (converted,
+// compared, written, passed or assigned to an Automation member, its own
+// properties read) is its value read without arguments. Such a value is
+// still a function to `typeof` and `===`. A name the object does not know
+// raises error 438 ("Object doesn't support this property or method"),
+// read, called or assigned; `"Name" in obj` tests for it without raising.
+// Automation errors become script errors whose `number` is the status code
+// (a signed 32-bit integer) and whose `description` and `message` are the
+// description, so a page can catch them, and the script layer reports the
+// number of one it did not catch.
 // See dispatch_traps.h for every rule and values.h for the conversions.
 //
 // The bridge holds one reference to each object a script has been given

@@ -36,6 +36,17 @@ void BridgeState::PushHolder(duk_context* ctx) {
   duk_remove(ctx, -2);
 }
 
+void BridgeState::PushShared(duk_context* ctx, const char* key, void (*make)(duk_context*)) {
+  PushHolder(ctx);
+  if (!duk_get_prop_string(ctx, -1, key)) {
+    duk_pop(ctx);
+    make(ctx);
+    duk_dup_top(ctx);
+    duk_put_prop_string(ctx, -3, key);
+  }
+  duk_remove(ctx, -2);
+}
+
 BridgeState* BridgeState::IfAlive(duk_context* ctx) {
   PushHolder(ctx);
   duk_get_prop_string(ctx, -1, kStateKey);

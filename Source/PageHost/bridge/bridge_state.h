@@ -61,6 +61,9 @@ class BridgeState {
   static BridgeState* IfAlive(duk_context* ctx);
   // Pushes the holder object, made on first use.
   static void PushHolder(duk_context* ctx);
+  // Pushes the shared value the holder keeps under `key`; the first time,
+  // `make` pushes it (one value more on the stack) and the holder keeps it.
+  static void PushShared(duk_context* ctx, const char* key, void (*make)(duk_context*));
 
   // Null when `identity` was never given to a script.
   const Held* Find(const automation::IUnknown* identity) const;

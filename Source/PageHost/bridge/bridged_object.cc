@@ -20,20 +20,11 @@ using automation::IUnknown;
 using automation::Ref;
 using automation::Variant;
 
-// On a proxy target: its member functions, by identifier.
-constexpr char kMembersKey[] = DUK_HIDDEN_SYMBOL("ArboraMembers");
-// On a member function: its object's identity and the member's identifier.
-// Not kIdentityKey, so that passing a member function where an object is
-// expected is a type mismatch rather than the object itself.
-constexpr char kOwnerKey[] = DUK_HIDDEN_SYMBOL("ArboraOwner");
-constexpr char kMemberKey[] = DUK_HIDDEN_SYMBOL("ArboraMember");
-
 const char* ConversionName(Conversion conversion) {
   return conversion == Conversion::kToString ? "toString" : "valueOf";
 }
 
-Ref<IDispatch> HeldDispatch(duk_context* ctx, const IUnknown* identity) {
-  const BridgeState::Held* held = BridgeState::Of(ctx).Find(identity);
+Ref<IDispatch> DispatchOfHeld(duk_context* ctx, const BridgeState::Held* held) {
   if (held == nullptr || !held->dispatch) {
     (void)duk_error(ctx, DUK_ERR_TYPE_ERROR, "not an Automation object");
   }
@@ -50,22 +41,6 @@ duk_ret_t CallObject(duk_context* ctx) {
     const Ref<IDispatch> object = DispatchAt(ctx, -1);
     duk_pop(ctx);
     return InvokeWithArguments(ctx, *object, automation::kDispIdValue, 0);
-  });
-}
-
-duk_ret_t CallMember(duk_context* ctx) {
-  return Guarded(ctx, [ctx] {
-    if (duk_is_constructor_call(ctx)) {
-      return duk_error(ctx, DUK_ERR_TYPE_ERROR, "an Automation member is not a constructor");
-    }
-    duk_push_current_function(ctx);
-    duk_get_prop_string(ctx, -1, kOwnerKey);
-    const auto* identity = static_cast<const IUnknown*>(duk_get_pointer(ctx, -1));
-    duk_get_prop_string(ctx, -2, kMemberKey);
-    const DispId id = duk_get_int(ctx, -1);
-    duk_pop_3(ctx);
-    const Ref<IDispatch> object = HeldDispatch(ctx, identity);
-    return InvokeWithArguments(ctx, *object, id, 0);
   });
 }
 
@@ -87,6 +62,11 @@ duk_ret_t Convert(duk_context* ctx) {
     }
     return 1;
   });
+}
+
+template <Conversion kConversion>
+void MakeConversion(duk_context* ctx) {
+  duk_push_c_function(ctx, &Convert<kConversion>, 0);
 }
 
 }  // namespace
@@ -139,36 +119,11 @@ const BridgeState::Held* HeldAt(duk_context* ctx, duk_idx_t index) {
 }
 
 Ref<IDispatch> DispatchAt(duk_context* ctx, duk_idx_t index) {
-  const BridgeState::Held* held = HeldAt(ctx, index);
-  if (held == nullptr || !held->dispatch) {
-    (void)duk_error(ctx, DUK_ERR_TYPE_ERROR, "not an Automation object");
-  }
-  return held->dispatch;
+  return DispatchOfHeld(ctx, HeldAt(ctx, index));
 }
 
-void PushMemberFunction(duk_context* ctx, duk_idx_t target, DispId id) {
-  target = duk_require_normalize_index(ctx, target);
-  if (!duk_get_prop_string(ctx, target, kMembersKey)) {
-    duk_pop(ctx);
-    duk_push_bare_object(ctx);
-    duk_dup_top(ctx);
-    duk_put_prop_string(ctx, target, kMembersKey);
-  }
-  duk_push_int(ctx, id);
-  if (duk_get_prop(ctx, -2)) {
-    duk_remove(ctx, -2);
-    return;
-  }
-  duk_pop(ctx);
-  duk_push_c_function(ctx, &CallMember, DUK_VARARGS);
-  duk_get_prop_string(ctx, target, kIdentityKey);
-  duk_put_prop_string(ctx, -2, kOwnerKey);
-  duk_push_int(ctx, id);
-  duk_put_prop_string(ctx, -2, kMemberKey);
-  duk_push_int(ctx, id);
-  duk_dup(ctx, -2);
-  duk_put_prop(ctx, -4);
-  duk_remove(ctx, -2);
+Ref<IDispatch> DispatchOf(duk_context* ctx, const IUnknown* identity) {
+  return DispatchOfHeld(ctx, BridgeState::Of(ctx).Find(identity));
 }
 
 duk_ret_t InvokeWithArguments(duk_context* ctx, IDispatch& object, DispId id, duk_idx_t first) {
@@ -190,18 +145,10 @@ duk_ret_t InvokeWithArguments(duk_context* ctx, IDispatch& object, DispId id, du
 }
 
 void PushConversion(duk_context* ctx, Conversion conversion) {
-  BridgeState::PushHolder(ctx);
-  const char* name = ConversionName(conversion);
-  if (!duk_get_prop_string(ctx, -1, name)) {
-    duk_pop(ctx);
-    duk_push_c_function(ctx,
-                        conversion == Conversion::kToString ? &Convert<Conversion::kToString>
-                                                            : &Convert<Conversion::kValueOf>,
-                        0);
-    duk_dup_top(ctx);
-    duk_put_prop_string(ctx, -3, name);
-  }
-  duk_remove(ctx, -2);
+  BridgeState::PushShared(ctx, ConversionName(conversion),
+                          conversion == Conversion::kToString
+                              ? &MakeConversion<Conversion::kToString>
+                              : &MakeConversion<Conversion::kValueOf>);
 }
 
 }  // namespace arbora::host::bridge

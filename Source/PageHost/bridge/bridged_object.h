@@ -33,11 +33,10 @@ const BridgeState::Held* HeldAt(duk_context* ctx, duk_idx_t index);
 // The IDispatch the value at `index` stands for. Raises a TypeError when it
 // stands for none.
 automation::Ref<automation::IDispatch> DispatchAt(duk_context* ctx, duk_idx_t index);
-
-// Pushes a function that invokes member `id` of the object whose proxy
-// target is at `target` (method or property get, with the call's
-// arguments). One function per member and object, made on first use.
-void PushMemberFunction(duk_context* ctx, duk_idx_t target, automation::DispId id);
+// The IDispatch held for `identity`. Raises a TypeError when none is (any
+// more).
+automation::Ref<automation::IDispatch> DispatchOf(duk_context* ctx,
+                                                  const automation::IUnknown* identity);
 
 // Invokes member `id` of `object` as method or property get with the
 // native call's arguments from `first` on, and pushes the result. Trailing

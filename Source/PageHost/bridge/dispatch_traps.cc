@@ -1,7 +1,6 @@
 #include "PageHost/bridge/dispatch_traps.h"
 
 #include <algorithm>
-#include <optional>
 #include <span>
 
 #include "Automation/dispatch_table.h"
@@ -11,6 +10,7 @@
 #include "PageHost/bridge/bridge_state.h"
 #include "PageHost/bridge/bridged_object.h"
 #include "PageHost/bridge/engine_text.h"
+#include "PageHost/bridge/member_function.h"
 #include "PageHost/bridge/values.h"
 
 namespace arbora::host::bridge {
@@ -26,14 +26,13 @@ using automation::StatusCode;
 using automation::Variant;
 namespace errors = automation::errors;
 
-constexpr char kHandlerKey[] = "handler";
-
 // What reading a member gives, as the object's type information says.
 enum class Reading {
-  kFunction,  // it must be called
-  kValue,     // it is read now
-  kNone,      // it cannot be read
-  kUnknown,   // no type information for it
+  kFunction,   // a method: it must be called
+  kReference,  // a get with parameters: it may be called or used as a value
+  kValue,      // it is read now
+  kNone,       // it cannot be read
+  kUnknown,    // no type information for it
 };
 
 const automation::MemberInfo* MemberOf(const IDispatch& object, DispId id) {
@@ -48,12 +47,9 @@ bool Has(const automation::MemberInfo& member, InvokeKind kind) {
 Reading ReadingOf(const IDispatch& object, DispId id) {
   const automation::MemberInfo* member = MemberOf(object, id);
   if (member == nullptr) return Reading::kUnknown;
-  const bool needs_arguments = std::any_of(
-      member->params.begin(), member->params.end(),
-      [](const automation::Param& p) { return p.presence == automation::Presence::kRequired; });
-  const bool get = Has(*member, InvokeKind::kPropertyGet);
-  if (Has(*member, InvokeKind::kMethod) || (get && needs_arguments)) return Reading::kFunction;
-  return get ? Reading::kValue : Reading::kNone;
+  if (Has(*member, InvokeKind::kMethod)) return Reading::kFunction;
+  if (!Has(*member, InvokeKind::kPropertyGet)) return Reading::kNone;
+  return member->params.empty() ? Reading::kValue : Reading::kReference;
 }
 
 // Whether a failed property get without arguments says the member wants to
@@ -72,6 +68,14 @@ bool IsConversionName(automation::StringView name) {
   return name == u"toString" || name == u"valueOf";
 }
 
+// Raises the failure to resolve `name`: 438 naming it for a name the
+// object does not know, any other failure as it is.
+[[noreturn]] void ThrowNameFailure(duk_context* ctx, const Status& status,
+                                   automation::StringView name) {
+  if (status.code() == errors::kUnknownNameCode) ThrowStatus(ctx, errors::UnsupportedMember(name));
+  ThrowStatus(ctx, status);
+}
+
 // [target key receiver]
 duk_ret_t GetTrap(duk_context* ctx) {
   return Guarded(ctx, [ctx]() -> duk_ret_t {
@@ -82,22 +86,32 @@ duk_ret_t GetTrap(duk_context* ctx) {
       return 1;
     }
     const Ref<IDispatch> object = DispatchAt(ctx, 0);
-    const automation::ErrorOr<DispId> id = object->GetIdOfName(name);
-    if (!id.ok()) {
-      if (id.status().code() == errors::kUnknownNameCode) return 0;
-      ThrowStatus(ctx, id.status());
+    const automation::ErrorOr<DispId> found = object->GetIdOfName(name);
+    if (!found.ok()) {
+      // The engine reads "prototype" of whatever `new` is applied to;
+      // undefined lets the call itself refuse, with the TypeError it gives.
+      if (found.status().code() == errors::kUnknownNameCode && name == u"prototype") return 0;
+      ThrowNameFailure(ctx, found.status(), name);
     }
-    const Reading reading = ReadingOf(*object, *id);
-    if (reading == Reading::kFunction) {
-      PushMemberFunction(ctx, 0, *id);
-      return 1;
+    const DispId id = *found;
+    switch (ReadingOf(*object, id)) {
+      case Reading::kFunction:
+        PushMemberValue(ctx, 0, id, MemberForm::kFunction);
+        return 1;
+      case Reading::kReference:
+        PushMemberValue(ctx, 0, id, MemberForm::kPropertyReference);
+        return 1;
+      case Reading::kNone:
+        ThrowStatus(ctx, errors::MemberNotFound());
+      case Reading::kValue:
+      case Reading::kUnknown:
+        break;
     }
-    if (reading == Reading::kNone) ThrowStatus(ctx, errors::MemberNotFound());
     Variant value;
-    const Status s = object->Invoke(*id, InvokeKind::kPropertyGet, {}, &value);
+    const Status s = object->Invoke(id, InvokeKind::kPropertyGet, {}, &value);
     if (!s.ok()) {
-      if (reading == Reading::kUnknown && WantsCall(s.code())) {
-        PushMemberFunction(ctx, 0, *id);
+      if (MemberOf(*object, id) == nullptr && WantsCall(s.code())) {
+        PushMemberValue(ctx, 0, id, MemberForm::kFunction);
         return 1;
       }
       ThrowStatus(ctx, s);
@@ -140,17 +154,19 @@ duk_ret_t SetTrap(duk_context* ctx) {
       return 1;
     }
     const Ref<IDispatch> object = DispatchAt(ctx, 0);
-    const automation::ErrorOr<DispId> id = object->GetIdOfName(TextAt(ctx, 1));
-    if (!id.ok()) ThrowStatus(ctx, id.status());
+    const automation::String name = TextAt(ctx, 1);
+    const automation::ErrorOr<DispId> found = object->GetIdOfName(name);
+    if (!found.ok()) ThrowNameFailure(ctx, found.status(), name);
+    const DispId id = *found;
     Status s;
     if (duk_is_null(ctx, 2)) {
-      s = AssignReference(*object, *id, Variant::Object(nullptr), Variant::Null());
+      s = AssignReference(*object, id, Variant::Object(nullptr), Variant::Null());
     } else {
       automation::ErrorOr<Variant> value = AssignedAt(ctx, 2);
       if (!value.ok()) ThrowStatus(ctx, value.status());
       s = value->type() == automation::VarType::kDispatch
-              ? AssignReference(*object, *id, *value, *value)
-              : Assign(*object, *id, InvokeKind::kPropertyLet, *value);
+              ? AssignReference(*object, id, *value, *value)
+              : Assign(*object, id, InvokeKind::kPropertyLet, *value);
     }
     if (!s.ok()) ThrowStatus(ctx, s);
     duk_push_true(ctx);
@@ -171,24 +187,126 @@ duk_ret_t HasTrap(duk_context* ctx) {
   });
 }
 
+// ---- Property references ----
+
+// Pushes the value of the reference at `index`.
+void PushReferencedValue(duk_context* ctx, duk_idx_t index) {
+  if (!IsPropertyReference(ctx, index)) {
+    (void)duk_error(ctx, DUK_ERR_TYPE_ERROR, "not an Automation property");
+  }
+  automation::ErrorOr<Variant> value = ReadPropertyReference(ctx, index);
+  if (!value.ok()) ThrowStatus(ctx, value.status());
+  PushVariant(ctx, *value);
+}
+
+// String(value) of the reference `this`. An object value converts by its
+// own toString; any other by the engine's rules, since the script would
+// have held that value itself.
+duk_ret_t ReferenceToString(duk_context* ctx) {
+  return Guarded(ctx, [ctx]() -> duk_ret_t {
+    duk_push_this(ctx);
+    PushReferencedValue(ctx, -1);
+    duk_to_string(ctx, -1);
+    return 1;
+  });
+}
+
+// The value of the reference `this`; for an object, its default value as
+// the object's own valueOf gives it.
+duk_ret_t ReferenceValueOf(duk_context* ctx) {
+  return Guarded(ctx, [ctx]() -> duk_ret_t {
+    duk_push_this(ctx);
+    PushReferencedValue(ctx, -1);
+    if (duk_is_object(ctx, -1)) duk_to_primitive(ctx, -1, DUK_HINT_NONE);
+    return 1;
+  });
+}
+
+template <duk_c_function kFunction>
+void MakeFunction(duk_context* ctx) {
+  duk_push_c_function(ctx, kFunction, 0);
+}
+
+// [target key receiver]
+duk_ret_t ReferenceGetTrap(duk_context* ctx) {
+  return Guarded(ctx, [ctx]() -> duk_ret_t {
+    if (!IsName(ctx, 1)) return 0;
+    const automation::String name = TextAt(ctx, 1);
+    if (IsConversionName(name)) {
+      if (name == u"toString") {
+        BridgeState::PushShared(ctx, "referenceToString", &MakeFunction<&ReferenceToString>);
+      } else {
+        BridgeState::PushShared(ctx, "referenceValueOf", &MakeFunction<&ReferenceValueOf>);
+      }
+      return 1;
+    }
+    PushReferencedValue(ctx, 0);  // [target key receiver value]
+    duk_dup(ctx, 1);
+    duk_get_prop(ctx, 3);  // raises for a null or undefined value, as reading it would
+    if (!duk_is_object(ctx, 3) && duk_is_function(ctx, -1)) {
+      // Methods of numbers and booleans refuse any other `this`.
+      duk_push_string(ctx, "bind");
+      duk_dup(ctx, 3);
+      duk_call_prop(ctx, -3, 1);
+    }
+    return 1;
+  });
+}
+
+// [target key value receiver]
+duk_ret_t ReferenceSetTrap(duk_context* ctx) {
+  return Guarded(ctx, [ctx]() -> duk_ret_t {
+    PushReferencedValue(ctx, 0);  // [target key value receiver referenced]
+    if (!duk_is_object(ctx, 4)) {
+      duk_push_false(ctx);
+      return 1;
+    }
+    duk_dup(ctx, 1);
+    duk_dup(ctx, 2);
+    duk_put_prop(ctx, 4);
+    duk_push_true(ctx);
+    return 1;
+  });
+}
+
+// [target key]
+duk_ret_t ReferenceHasTrap(duk_context* ctx) {
+  return Guarded(ctx, [ctx]() -> duk_ret_t {
+    PushReferencedValue(ctx, 0);  // [target key referenced]
+    duk_dup(ctx, 1);
+    duk_push_boolean(ctx, duk_has_prop(ctx, 2));
+    return 1;
+  });
+}
+
+template <const duk_function_list_entry* kTraps>
+void MakeHandler(duk_context* ctx) {
+  duk_push_bare_object(ctx);
+  duk_put_function_list(ctx, -1, kTraps);
+}
+
+constexpr duk_function_list_entry kObjectTraps[] = {
+    {"get", &GetTrap, 3},
+    {"set", &SetTrap, 4},
+    {"has", &HasTrap, 2},
+    {nullptr, nullptr, 0},
+};
+
+constexpr duk_function_list_entry kReferenceTraps[] = {
+    {"get", &ReferenceGetTrap, 3},
+    {"set", &ReferenceSetTrap, 4},
+    {"has", &ReferenceHasTrap, 2},
+    {nullptr, nullptr, 0},
+};
+
 }  // namespace
 
 void PushProxyHandler(duk_context* ctx) {
-  BridgeState::PushHolder(ctx);
-  if (!duk_get_prop_string(ctx, -1, kHandlerKey)) {
-    duk_pop(ctx);
-    duk_push_bare_object(ctx);
-    const duk_function_list_entry traps[] = {
-        {"get", &GetTrap, 3},
-        {"set", &SetTrap, 4},
-        {"has", &HasTrap, 2},
-        {nullptr, nullptr, 0},
-    };
-    duk_put_function_list(ctx, -1, traps);
-    duk_dup_top(ctx);
-    duk_put_prop_string(ctx, -3, kHandlerKey);
-  }
-  duk_remove(ctx, -2);
+  BridgeState::PushShared(ctx, "handler", &MakeHandler<kObjectTraps>);
+}
+
+void PushReferenceHandler(duk_context* ctx) {
+  BridgeState::PushShared(ctx, "referenceHandler", &MakeHandler<kReferenceTraps>);
 }
 
 }  // namespace arbora::host::bridge

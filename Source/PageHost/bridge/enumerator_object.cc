@@ -25,22 +25,22 @@ using Enumeration = BridgeState::Enumeration;
 // On an Enumerator object: the number of its enumeration in the state.
 constexpr char kEnumerationKey[] = DUK_HIDDEN_SYMBOL("ArboraEnumeration");
 
-// The enumerator for the collection at `index`.
+// The enumerator for the collection at `index`: an object, or a property
+// reference whose value is one (`new Enumerator(Request.QueryString)`).
 ErrorOr<Ref<IEnumVariant>> EnumeratorFor(duk_context* ctx, duk_idx_t index) {
-  const BridgeState::Held* held = HeldAt(ctx, index);
-  if (held == nullptr) return automation::errors::TypeMismatch();
-  // Copied out: the record may move when the call below adds others.
-  const Ref<automation::IDispatch> collection = held->dispatch;
-  Ref<automation::IUnknown> unknown = held->unknown;
-  Variant value;
-  if (collection) {
-    ARBORA_TRY(collection->Invoke(automation::kDispIdNewEnum,
-                                  InvokeKind::kMethod | InvokeKind::kPropertyGet, {}, &value));
+  ARBORA_TRY_ASSIGN(const Variant source, ArgumentAt(ctx, index));
+  Ref<automation::IUnknown> unknown;
+  if (source.type() == automation::VarType::kDispatch && source.object() != nullptr) {
+    Variant value;
+    ARBORA_TRY(source.object()->Invoke(automation::kDispIdNewEnum,
+                                       InvokeKind::kMethod | InvokeKind::kPropertyGet, {}, &value));
     if (value.type() == automation::VarType::kUnknown) {
       unknown = Ref<automation::IUnknown>(value.unknown());
     } else if (value.type() == automation::VarType::kDispatch) {
       unknown = Ref<automation::IUnknown>(value.object());
     }
+  } else if (source.type() == automation::VarType::kUnknown) {
+    unknown = Ref<automation::IUnknown>(source.unknown());
   }
   if (!unknown) return automation::errors::TypeMismatch();
   ErrorOr<Ref<IEnumVariant>> enumerator = automation::QueryAs<IEnumVariant>(*unknown);

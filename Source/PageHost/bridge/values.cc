@@ -6,6 +6,7 @@
 #include "Automation/errors.h"
 #include "PageHost/bridge/bridged_object.h"
 #include "PageHost/bridge/engine_text.h"
+#include "PageHost/bridge/member_function.h"
 
 namespace arbora::host::bridge {
 
@@ -46,6 +47,7 @@ ErrorOr<Variant> VariantAt(duk_context* ctx, duk_idx_t index, Use use) {
       if (const BridgeState::Held* held = HeldAt(ctx, index)) {
         return held->dispatch ? Variant::Object(held->dispatch) : Variant::Unknown(held->unknown);
       }
+      if (IsPropertyReference(ctx, index)) return ReadPropertyReference(ctx, index);
       break;
     default:
       break;

@@ -6,9 +6,11 @@
 // passed (Empty when assigned), null is Null, true/false are True (-1) and
 // False, a number is a Long when it is a whole number in the signed 32-bit
 // range (negative zero excepted) and a Double otherwise, a string is a
-// String, and a value standing for an Automation object is that object.
-// Any other object or function is a type mismatch (13): a script's own
-// objects mean nothing to an Automation object.
+// String, a value standing for an Automation object is that object, and a
+// property reference (member_function.h) is the property's value, read
+// then. Any other object or function is a type mismatch (13): a script's
+// own objects, and an object's methods, mean nothing to an Automation
+// object.
 //
 // Automation to script: Empty is undefined, Null null, Boolean a boolean,
 // Integer, Long and Double numbers, String a string, an object its value
@@ -21,10 +23,11 @@
 
 namespace arbora::host::bridge {
 
-// The value at `index` as an argument. Errors: type mismatch.
+// The value at `index` as an argument. Errors: type mismatch; a property
+// reference's own.
 automation::ErrorOr<automation::Variant> ArgumentAt(duk_context* ctx, duk_idx_t index);
-// The value at `index` as a value assigned to a property. Errors: type
-// mismatch.
+// The value at `index` as a value assigned to a property. Errors as
+// ArgumentAt's.
 automation::ErrorOr<automation::Variant> AssignedAt(duk_context* ctx, duk_idx_t index);
 
 // Pushes `value`, read through references.

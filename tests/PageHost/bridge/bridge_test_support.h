@@ -61,9 +61,11 @@ inline uint32_t RefCount(IUnknown& object) {
 }
 
 // An object with one member of each kind: properties with get, let and set,
-// a let-only one, a property taking an argument, methods with optional
-// parameters, and members that fail with the catalogue's errors. Its
-// default member is Caption.
+// a let-only one, a set-only one (Anchor, assigning Child), properties
+// taking a required argument (Tagged) and an optional one (Label: Value
+// without it, "label<n>" with it), methods with optional parameters, and
+// members that fail with the catalogue's errors. Its default member is
+// Caption.
 class Widget final : public DispatchObject<Widget>, Counted {
  public:
   static const TableFor<Widget>& Table() {
@@ -102,6 +104,10 @@ class Widget final : public DispatchObject<Widget>, Counted {
             .Get<&Widget::Tagged>()
             .Member("Length", 12, Type::Long())
             .Get<&Widget::GetLength>()
+            .Member("Label", 13, Type::Variant(), {{"Index", Type::Long(), Presence::kOptional}})
+            .Get<&Widget::Label>()
+            .Member("Anchor", 14, Type::Object())
+            .Set<&Widget::SetChild>()
             .Build();
     return table;
   }
@@ -162,6 +168,10 @@ class Widget final : public DispatchObject<Widget>, Counted {
   ErrorOr<Variant> Sample(const String& kind);
   ErrorOr<String> Tagged(int32_t number) { return u"tag" + automation::DecimalText(number); }
   ErrorOr<int32_t> GetLength() { return 42; }
+  ErrorOr<Variant> Label(std::optional<int32_t> index) {
+    if (!index) return value;
+    return Variant::Text(u"label" + automation::DecimalText(*index));
+  }
 };
 
 inline ErrorOr<String> Widget::TypeOf(const Variant& arg) {

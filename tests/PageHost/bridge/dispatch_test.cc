@@ -25,22 +25,56 @@ TEST_F(DispatchTest, PropertiesReadAndAssignWithoutRegardToCase) {
   EXPECT_TRUE(w->flag);
 }
 
-TEST_F(DispatchTest, ALetOnlyPropertyIsAssignedButNotRead) {
+TEST_F(DispatchTest, LetOnlyAndSetOnlyPropertiesAreAssignedButNotRead) {
   auto w = MakeRef<Widget>();
+  auto c = MakeRef<Widget>();
   Define("w", w.get());
+  Define("c", c.get());
   EXPECT_EQ(Output("w.Secret = 'hidden'; out(w.Reveal());"
                    "try { var s = w.Secret; out('read ' + s); }"
                    "catch (e) { out(e.number === -2147352573); out(e.description); }"),
             "hidden;true;Member not found.;");
+  // A set takes objects (and null, as Nothing) only: any other value would
+  // be a let, which the member does not have.
+  EXPECT_EQ(Output("w.Anchor = c; out(w.Child === c); w.Anchor = null; out(w.Child);"
+                   "try { w.Anchor = 'text'; } catch (e) { out(e.number === -2147352573); }"
+                   "try { var a = w.Anchor; } catch (e) { out(e.number === -2147352573); }"),
+            "true;null;true;true;");
 }
 
-TEST_F(DispatchTest, UnknownNamesReadAsUndefinedAndRefuseAssignment) {
+TEST_F(DispatchTest, UnknownNamesRaise438NamingTheMember) {
   auto w = MakeRef<Widget>();
+  auto u = MakeRef<Untyped>(MakeRef<Widget>());
   Define("w", w.get());
-  EXPECT_EQ(Output("out(w.Nope); out(typeof w.Nope); if (!w.Nope) out('absent');"
-                   "try { w.Nope = 1; } catch (e) { out(e.number === -2147352570); }"
-                   "try { w.Nope(); } catch (e) { out(e instanceof TypeError); }"),
-            "undefined;undefined;absent;true;true;");
+  Define("u", u.get());
+  const char* const statements[] = {
+      "w.Stlye",
+      "w.Stlye()",
+      "w.Stlye(1, 2)",
+      "typeof w.Stlye",
+      "if (w.Stlye) {}",
+      "w.Stlye = 1",
+      "w.Stlye = w",
+      "w.Stlye = null",
+      // Once a misleading param-not-optional from the member it was passed to.
+      "w.TypeOf(w.Stlye)",
+      "w.Sample('self').Stlye",
+      "u.Stlye",
+      "u.Stlye()",
+      "u.Stlye = 1",
+  };
+  for (const char* statement : statements) {
+    EXPECT_EQ(Output(std::string("try { ") + statement + "; out('no error'); }" +
+                     "catch (e) { out(e.number); out(e.description); }"),
+              "-2146827850;Object doesn't support this property or method: 'Stlye';")
+        << statement;
+  }
+  // `in` tests for a name without raising.
+  EXPECT_EQ(Output("out('Stlye' in w); out('stlye' in u); out('style' in w); out('caption' in u);"),
+            "false;false;false;true;");
+  const ScriptError uncaught = Failure("var x = 1;\nx = w.Stlye;");
+  EXPECT_EQ(uncaught.number, static_cast<int32_t>(0x800A01B6u));
+  EXPECT_EQ(uncaught.line, 2);
 }
 
 TEST_F(DispatchTest, MethodsAndArgumentTakingPropertiesAreFunctions) {

@@ -47,6 +47,52 @@ TEST_F(PageObjectsTest, QueryStringValuesReadCallAndEnumerate) {
             "a, b;2;b;Node=a&x=1&node=b;true;a|b;Node|x;");
 }
 
+TEST_F(PageObjectsTest, CollectionItemsCalledOrReadAsValues) {
+  struct Case {
+    const char* expression;
+    const char* gives;
+  };
+  const Case cases[] = {
+      {"Request.QueryString('Node').Item(2)", "b"},
+      {"Request.QueryString('node').Item", "a, b"},
+      {"Request.QueryString('Node').Item()", "a, b"},
+      {"Request.QueryString.Item('Node')", "a, b"},
+      {"Request.QueryString.Item('node').Item(1)", "a"},
+      {"Request.QueryString.Item(2).Count", "1"},
+      {"Request.QueryString.Key(1)", "Node"},
+      {"Request.QueryString.Count", "2"},
+      {"Request.QueryString.Item", "Node=a&x=1&node=b"},
+      {"Request.QueryString('Node').Item == 'a, b'", "true"},
+      {"Request.QueryString('Node').Item.length", "4"},
+      {"Request.QueryString('Node').Item.split(', ')[1]", "b"},
+      {"Request.QueryString('x').Item * 3", "3"},
+      {"Request.QueryString('none').Item == ''", "true"},
+      {"Server.HTMLEncode(Request.QueryString('Node').Item)", "a, b"},
+      {"Request('x').Item(1)", "1"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Output(std::string("out(") + c.expression + ");"), std::string(c.gives) + ";")
+        << c.expression;
+  }
+  EXPECT_EQ(Output("try { Request.QueryString('Node').Item(3); } catch (e) { out(e.number); }"),
+            "-2146828279;");
+  // Written through Response and through <%= %>.
+  EXPECT_EQ(Output("Response.Write(Request.QueryString('Node').Item);"
+                   "Response.Write(Request.QueryString.Item('node'));"
+                   "__writeValue(Request.QueryString('Node').Item(1));"),
+            "a");
+  EXPECT_EQ(session_->output().body(), "a, ba, b");
+}
+
+TEST_F(PageObjectsTest, AMisspelledNameIs438) {
+  EXPECT_EQ(Output("try { Response.Write(Request.Stlye); } catch (e) {"
+                   "  out(e.number); out(e.description); }"
+                   "try { Request.QueryString.Cuont; } catch (e) { out(e.description); }"
+                   "out('Stlye' in Request);"),
+            "-2146827850;Object doesn't support this property or method: 'Stlye';"
+            "Object doesn't support this property or method: 'Cuont';false;");
+}
+
 TEST_F(PageObjectsTest, ResponseWritesAndEndsThePage) {
   const ScriptError error = Failure(
       "Response.Write('one ' + Server.HTMLEncode('<b>'));\n"

@@ -142,7 +142,7 @@ TEST_F(ValuesTest, AutomationErrorsAreScriptErrors) {
   EXPECT_EQ(error.line, 3);
   // The same for an error in a property read and in a trap.
   EXPECT_EQ(Failure("\nvar s = w.Secret;").line, 2);
-  EXPECT_EQ(Failure("\n\nw.Nope = 2;").number, static_cast<int32_t>(0x80020006u));
+  EXPECT_EQ(Failure("\n\nw.Nope = 2;").number, static_cast<int32_t>(0x800A01B6u));
 }
 
 }  // namespace
