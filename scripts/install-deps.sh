@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
 
-packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libsqlite3-dev libelf-dev duktape-dev libboost-dev python3 python3-pil)
+packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libsqlite3-dev libelf-dev duktape-dev libboost-dev python3 python3-pil media-types)
 
 missing=()
 for p in "${packages[@]}"; do

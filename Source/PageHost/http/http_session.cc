@@ -122,8 +122,14 @@ class HttpSession final : public Connection, public std::enable_shared_from_this
     const auto& request = parser_->get();
     // Set as far as the parser got, so that rejected requests are logged
     // with what is known of them.
+    log_.time = std::chrono::system_clock::now();
     log_.method = std::string(View(request.method_string()));
     log_.target = std::string(View(request.target()));
+    // The parser takes the whole request line at once, so a method means
+    // the version is the request's own, not the parser's default.
+    if (!log_.method.empty()) log_.protocol = ProtocolName(request.version());
+    log_.referrer = std::string(View(request[http::field::referer]));
+    log_.user_agent = std::string(View(request[http::field::user_agent]));
     if (ec == http::error::header_limit)
       return Reject(HeadOverflowStatus(request, limits()), After::kClose);
     if (ec == http::error::body_limit)

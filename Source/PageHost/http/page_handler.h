@@ -28,8 +28,9 @@ struct PageRequest {
   std::string target;  // as received: "/shop/cart.asp?id=3"
   std::string path;    // the target's path, percent-decoded once: "/shop/cart.asp"
   // The URL path of the page file, with the folder's default document
-  // filled in and empty and "." segments dropped: "/shop/index.asp" for a
-  // request of "/shop/". Always begins with '/'.
+  // filled in, empty and "." segments dropped, and each segment spelled as
+  // the folder entry it matched: "/Shop/index.asp" for a request of
+  // "/shop/" when the folder is "Shop". Always begins with '/'.
   std::string virtual_path;
   std::string query;     // the raw query string after '?', still encoded; may be empty
   std::string protocol;  // "HTTP/1.0" or "HTTP/1.1"

@@ -68,6 +68,8 @@ std::string SlashRedirectLocation(std::string_view target) {
   return location;
 }
 
+std::string_view ProtocolName(unsigned version) { return version == 10 ? "HTTP/1.0" : "HTTP/1.1"; }
+
 PageRequest MakePageRequest(Request& request, const Resolution& route, std::string decoded_path,
                             const Peer& peer) {
   PageRequest page;
@@ -76,7 +78,7 @@ PageRequest MakePageRequest(Request& request, const Resolution& route, std::stri
   page.path = std::move(decoded_path);
   page.virtual_path = route.virtual_path;
   page.query = std::string(SplitTarget(page.target).query);
-  page.protocol = request.version() == 10 ? "HTTP/1.0" : "HTTP/1.1";
+  page.protocol = ProtocolName(request.version());
   for (const auto& field : request) {
     page.headers.emplace_back(std::string(View(field.name_string())),
                               std::string(View(field.value())));

@@ -45,6 +45,10 @@ boost::beast::http::status HeadOverflowStatus(const Request& partial, const Serv
 // checked for characters that could break the field.
 std::string SlashRedirectLocation(std::string_view target);
 
+// "HTTP/1.0" for version 10, else "HTTP/1.1": the two versions the
+// server speaks.
+std::string_view ProtocolName(unsigned version);
+
 struct Peer {
   std::string remote_address;
   uint16_t remote_port = 0;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "PageHost/http/connection_registry.h"
+#include "PageHost/http/content_type.h"
 #include "PageHost/http/http_session.h"
 #include "PageHost/http/server_core.h"
 
@@ -41,8 +42,11 @@ class Server::Impl {
       return std::make_error_code(std::errc::invalid_argument);
     }
     std::error_code error;
-    auto root = SiteRoot::Open(options_.root, &error);
+    auto root = SiteRoot::Open(options_.root,
+                               SiteRules{options_.denied_extensions, options_.case_sensitive_paths},
+                               &error);
     if (!root) return error;
+    WarmContentTypes();
 
     boost::system::error_code ec;
     const auto address = asio::ip::make_address(options_.bind_address, ec);

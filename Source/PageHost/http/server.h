@@ -2,8 +2,9 @@
 
 // The page host's HTTP/1.1 server. It serves one site folder: server pages
 // (".asp") go to a PageHandler on a pool of worker threads, every other
-// regular file is sent as a static file, and nothing outside the folder is
-// reachable. Connections are event driven: an idle keep-alive connection
+// regular file is sent as a static file, except those whose names mark
+// them as server code or hidden (".asa", ".inc", dotfiles...), and nothing
+// outside the folder is reachable. Connections are event driven: an idle keep-alive connection
 // holds no thread, and a slow page holds only its worker.
 //
 // Threading: Start and Stop are called from one controlling thread, never

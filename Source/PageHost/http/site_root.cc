@@ -1,7 +1,9 @@
 #include "PageHost/http/site_root.h"
 
+#include <sys/stat.h>
+
 #include <array>
-#include <vector>
+#include <cerrno>
 
 #include "PageHost/http/ascii.h"
 
@@ -9,7 +11,9 @@ namespace arbora::host {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr std::array<std::string_view, 2> kDefaultDocuments = {"index.asp", "index.html"};
+// In the order they are tried.
+constexpr std::array<std::string_view, 4> kDefaultDocuments = {"default.asp", "index.asp",
+                                                               "default.htm", "index.html"};
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -29,9 +33,22 @@ std::optional<std::vector<std::string_view>> Segments(std::string_view path) {
   return segments;
 }
 
+enum class Entry { kExists, kMissing, kUnreachable };
+
+// lstat, so that a dangling link still counts as the exact name and is
+// not passed over for another entry. Only a plain "no such entry" may be
+// matched by case; any other failure (a file where a folder should be, a
+// name too long) ends the lookup.
+Entry Probe(const fs::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) return Entry::kExists;
+  return errno == ENOENT ? Entry::kMissing : Entry::kUnreachable;
+}
+
 }  // namespace
 
-std::optional<SiteRoot> SiteRoot::Open(const fs::path& folder, std::error_code* error) {
+std::optional<SiteRoot> SiteRoot::Open(const fs::path& folder, const SiteRules& rules,
+                                       std::error_code* error) {
   std::error_code ec;
   fs::path root = fs::canonical(folder, ec);
   if (!ec && !fs::is_directory(root, ec) && !ec)
@@ -40,7 +57,7 @@ std::optional<SiteRoot> SiteRoot::Open(const fs::path& folder, std::error_code* 
     if (error) *error = ec;
     return std::nullopt;
   }
-  return SiteRoot(std::move(root));
+  return SiteRoot(std::move(root), rules);
 }
 
 bool SiteRoot::Contains(const fs::path& candidate) const {
@@ -56,20 +73,66 @@ bool SiteRoot::IsPageName(std::string_view file_name) {
   return internal::EndsWithIgnoringCase(file_name, ".asp");
 }
 
+std::vector<std::string> SiteRoot::MatchEntries(const fs::path& folder,
+                                                std::span<const std::string_view> names) const {
+  std::vector<std::string> matches(names.size());
+  std::vector<bool> missing(names.size());
+  bool any_missing = false;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const Entry entry = Probe(folder / fs::path(std::string(names[i])));
+    if (entry == Entry::kExists) matches[i] = names[i];
+    missing[i] = entry == Entry::kMissing;
+    any_missing |= missing[i];
+  }
+  if (case_sensitive_ || !any_missing) return matches;
+
+  // The folder may be reached through a link; it is listed only when it
+  // really lies inside the site, so that folding never looks outside.
+  std::error_code ec;
+  const fs::path real = fs::canonical(folder, ec);
+  if (ec || !Contains(real)) return matches;
+  for (fs::directory_iterator it(real, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    for (size_t i = 0; i < names.size(); ++i) {
+      std::string& match = matches[i];
+      if (!missing[i] || !internal::EqualsIgnoringCase(entry, names[i])) continue;
+      if (match.empty() || entry < match) match = entry;
+    }
+  }
+  return matches;
+}
+
+bool SiteRoot::DeniesRealPath(const fs::path& file) const {
+  // The root's own path may pass through a dot-folder; only what lies
+  // beneath it is judged.
+  if (file == root_) return false;
+  for (const fs::path& component : file.lexically_relative(root_)) {
+    if (denied_.DeniesSegment(component.string())) return true;
+  }
+  return denied_.DeniesFileName(file.filename().string());
+}
+
 Resolution SiteRoot::Resolve(std::string_view decoded_path) const {
   Resolution result;
   if (decoded_path.empty() || !IsSeparator(decoded_path.front())) return result;
   const auto segments = Segments(decoded_path);
   if (!segments) return result;
+  // The URL's own spelling is judged before the disk is touched.
+  for (std::string_view segment : *segments) {
+    if (denied_.DeniesSegment(segment)) return result;
+  }
+  if (!segments->empty() && denied_.DeniesFileName(segments->back())) return result;
 
   // Every segment is a plain name here, so appending cannot replace the
   // root the way appending an absolute path would.
   fs::path candidate = root_;
   std::string virtual_path;
   for (std::string_view segment : *segments) {
-    candidate /= fs::path(std::string(segment));
+    const std::string name = std::move(MatchEntries(candidate, {&segment, 1}).front());
+    if (name.empty()) return result;
+    candidate /= fs::path(name);
     virtual_path += '/';
-    virtual_path += segment;
+    virtual_path += name;
   }
 
   std::error_code ec;
@@ -80,27 +143,30 @@ Resolution SiteRoot::Resolve(std::string_view decoded_path) const {
   const bool trailing_slash = IsSeparator(decoded_path.back());
 
   if (fs::is_directory(status)) {
-    fs::path document;
-    std::string_view document_name;
-    for (std::string_view name : kDefaultDocuments) {
-      fs::path c = fs::canonical(file / name, ec);
-      if (!ec && Contains(c) && fs::is_regular_file(c, ec) && !ec) {
-        document = std::move(c);
-        document_name = name;
-        break;
-      }
-    }
-    if (document.empty()) return result;
+    if (DeniesRealPath(file)) return result;
     if (!trailing_slash) {
       result.kind = Resolution::Kind::kAddSlash;
       return result;
     }
-    file = std::move(document);
-    virtual_path += '/';
-    virtual_path += document_name;
+    const std::vector<std::string> documents = MatchEntries(file, kDefaultDocuments);
+    fs::path folder = std::move(file);
+    file.clear();
+    for (const std::string& name : documents) {
+      if (name.empty()) continue;
+      fs::path c = fs::canonical(folder / name, ec);
+      if (!ec && Contains(c) && fs::is_regular_file(c, ec) && !ec && !DeniesRealPath(c)) {
+        file = std::move(c);
+        virtual_path += '/';
+        virtual_path += name;
+        break;
+      }
+    }
+    if (file.empty()) return result;
   } else if (!fs::is_regular_file(status) || trailing_slash) {
     // Devices, sockets and FIFOs are never served (opening a FIFO would
     // block an I/O thread), and "file.html/" is not a folder.
+    return result;
+  } else if (DeniesRealPath(file)) {
     return result;
   }
 

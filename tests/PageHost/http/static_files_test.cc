@@ -53,7 +53,6 @@ TEST_F(StaticFiles, ServesBytesWithTheTypeOfTheExtension) {
       {"a.jpg", "image/jpeg"},
       {"a.jpeg", "image/jpeg"},
       {"a.svg", "image/svg+xml"},
-      {"a.ico", "image/x-icon"},
       {"a.txt", "text/plain; charset=utf-8"},
       {"a.woff", "font/woff"},
       {"a.woff2", "font/woff2"},
@@ -163,7 +162,8 @@ TEST_F(StaticFiles, FoldersServeTheirDefaultDocumentAndNeverAListing) {
       {"/docs?x=1&y", 301, "/docs/?x=1&y"},
       {"/deep/er", 301, "/deep/er/"},
       {"/empty/", 404, nullptr},
-      {"/empty", 404, nullptr},
+      // Any folder gets its slash, so that its relative links resolve.
+      {"/empty", 301, "/empty/"},
       {"/docs/other.html/", 404, nullptr},  // a file is no folder
       {"/nothing/", 404, nullptr},
   };
@@ -212,7 +212,8 @@ TEST_F(StaticFiles, PagesAreNeverSentAsSource) {
 TEST_F(StaticFiles, EveryRequestIsLogged) {
   site_.Write("a.txt", "12345");
   TestClient client(port());
-  ASSERT_TRUE(client.Get("/a.txt?v=2"));
+  ASSERT_TRUE(client.Get("/a.txt?v=2",
+                         "Referer: http://127.0.0.1/start.html\r\nUser-Agent: Agent/1.0\r\n"));
   ASSERT_TRUE(client.Get("/missing"));
   const auto entries = log_.WaitFor(2);
   ASSERT_EQ(entries.size(), 2u);
@@ -220,9 +221,15 @@ TEST_F(StaticFiles, EveryRequestIsLogged) {
   EXPECT_NE(entries[0].remote_port, 0);
   EXPECT_EQ(entries[0].method, "GET");
   EXPECT_EQ(entries[0].target, "/a.txt?v=2");
+  EXPECT_EQ(entries[0].protocol, "HTTP/1.1");
   EXPECT_EQ(entries[0].status, 200);
   EXPECT_EQ(entries[0].bytes, 5u);
+  EXPECT_EQ(entries[0].referrer, "http://127.0.0.1/start.html");
+  EXPECT_EQ(entries[0].user_agent, "Agent/1.0");
+  const auto age = std::chrono::system_clock::now() - entries[0].time;
+  EXPECT_LT(std::chrono::abs(age), std::chrono::minutes(5));
   EXPECT_EQ(entries[1].status, 404);
+  EXPECT_EQ(entries[1].referrer, "");
 }
 
 }  // namespace

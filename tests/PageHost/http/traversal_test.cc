@@ -44,7 +44,10 @@ TEST(Traversal, NoSpellingLeavesTheRoot) {
   fs::create_symlink("sub/page.html", site.root() / "inside_link");
 
   LogCapture log;
-  auto server = StartServer(TestOptions(site.root(), log));
+  // Folding letter case lists folders; none of it may open a way out.
+  ServerOptions options = TestOptions(site.root(), log);
+  options.case_sensitive_paths = false;
+  auto server = StartServer(std::move(options));
   ASSERT_NE(server, nullptr);
 
   const std::string secret_path = (site.base() / "secret.txt").string();
@@ -73,6 +76,19 @@ TEST(Traversal, NoSpellingLeavesTheRoot) {
       "/sub/link_up",
       "/link_sibling",
       "/loop",
+      // The same, in letters no entry has exactly.
+      "/SUB/../../SECRET.TXT",
+      "/%2E%2E/SECRET.TXT",
+      "/Sub%5c..%5c..%5cSecret.txt",
+      "/..\\SECRET.TXT",
+      "/LINK_OUT/inner.txt",
+      "/Link_Out/INNER.TXT",
+      "/link_out/INNER.TXT",
+      "/LINK_OUT/",
+      "/LINK_SECRET",
+      "/Sub/Link_Up",
+      "/LINK_SIBLING",
+      "/LOOP",
   };
   TestClient client(server->port());
   for (const std::string& target : targets) {
@@ -83,7 +99,7 @@ TEST(Traversal, NoSpellingLeavesTheRoot) {
   }
 
   // Links that stay inside are followed.
-  for (const char* target : {"/inside_link", "/sub/page.html"}) {
+  for (const char* target : {"/inside_link", "/sub/page.html", "/INSIDE_LINK", "/Sub/Page.html"}) {
     auto r = client.Get(target);
     ASSERT_TRUE(r) << target;
     EXPECT_EQ(r->status, 200u) << target;
