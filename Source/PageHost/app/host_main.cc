@@ -89,9 +89,8 @@ std::unique_ptr<PageRunner> MakeRunner(const std::filesystem::path& root, long t
 
 int Serve(const Arguments& args, long timeout) {
   arbora::host::ServerOptions options;
-  options.root = std::filesystem::absolute(args.options.count("--root")
-                                               ? args.options.at("--root")
-                                               : std::string("site"));
+  options.root = std::filesystem::absolute(args.options.count("--root") ? args.options.at("--root")
+                                                                        : std::string("site"));
   if (args.options.count("--bind")) options.bind_address = args.options.at("--bind");
   long port = 8080, threads = 4;
   if (args.options.count("--port") && !ToNumber(args.options.at("--port"), 0, 65535, port)) {
@@ -137,8 +136,8 @@ int Render(const Arguments& args, long timeout) {
   const std::filesystem::path root =
       args.options.count("--root") ? std::filesystem::weakly_canonical(args.options.at("--root"))
                                    : page.parent_path();
-  std::string url = args.options.count("--url") ? args.options.at("--url")
-                                                : "/" + page.filename().string();
+  std::string url =
+      args.options.count("--url") ? args.options.at("--url") : "/" + page.filename().string();
   auto runner = MakeRunner(root, timeout);
   if (!runner) return 1;
 
@@ -172,8 +171,8 @@ int main(int argc, char** argv) {
   std::string error;
   const std::vector<std::string> known =
       command == "serve"
-          ? std::vector<std::string>{"--root", "--bind", "--port", "--threads", "--registry",
-                                     "--timeout"}
+          ? std::vector<std::string>{"--root",    "--bind",     "--port",
+                                     "--threads", "--registry", "--timeout"}
           : std::vector<std::string>{"--query", "--url", "--root", "--registry", "--timeout"};
   if (command != "serve" && command != "render") return Usage("unknown command");
   if (!Parse(argc, argv, known, args, error)) return Usage(error.c_str());
