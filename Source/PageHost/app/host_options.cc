@@ -263,28 +263,31 @@ bool ParseOptions(int argc, const char* const* argv, ParsedHostCommandLine& out,
 
 constexpr size_t kHelpColumn = 26;
 constexpr size_t kHelpWidth = 80;
+// A space the help's lines are not broken at: "(default: 8080)" stays whole.
+constexpr char kKeepTogether = '\x1f';
 
-// `left`, then `text` from kHelpColumn on, its words wrapped at kHelpWidth.
-void PrintEntry(std::FILE* stream, std::string left, std::string_view text) {
-  if (left.size() + 2 > kHelpColumn) {
-    left += "\n" + std::string(kHelpColumn, ' ');
+// `left`, then `text` from `column` on, its words wrapped at kHelpWidth.
+void PrintEntry(std::FILE* stream, std::string left, std::string_view text,
+                size_t column = kHelpColumn) {
+  if (column > 0 && left.size() + 2 > column) {
+    left += "\n" + std::string(column, ' ');
   } else {
-    left.resize(kHelpColumn, ' ');
+    left.resize(column, ' ');
   }
   std::string out = std::move(left);
-  size_t line_length = kHelpColumn;
+  size_t line_length = column;
   bool first_word = true;
   for (size_t at = 0; at < text.size();) {
     const size_t end = std::min(text.find(' ', at), text.size());
     const std::string_view word = text.substr(at, end - at);
     if (!first_word && line_length + 1 + word.size() > kHelpWidth) {
-      out += "\n" + std::string(kHelpColumn, ' ');
-      line_length = kHelpColumn;
+      out += "\n" + std::string(column, ' ');
+      line_length = column;
     } else if (!first_word) {
       out += ' ';
       ++line_length;
     }
-    out += word;
+    for (const char c : word) out += c == kKeepTogether ? ' ' : c;
     line_length += word.size();
     first_word = false;
     at = end + 1;
@@ -299,7 +302,10 @@ void PrintOptions(std::FILE* stream, HostCommand command) {
     std::string left = "  " + std::string(option.name);
     if (!option.value_name.empty()) left += " " + std::string(option.value_name);
     std::string text(option.help);
-    if (option.shown_default) text += " (default: " + option.shown_default(defaults, command) + ")";
+    if (option.shown_default) {
+      text += " (default:" + std::string(1, kKeepTogether) +
+              option.shown_default(defaults, command) + ")";
+    }
     PrintEntry(stream, std::move(left), text);
   }
 }
@@ -365,9 +371,13 @@ void PrintHostUsage(std::FILE* stream) {
 void PrintHostHelp(std::FILE* stream, const ParsedHostCommandLine& parsed) {
   if (parsed.command_named) {
     const bool serve = parsed.command == HostCommand::kServe;
-    std::fprintf(stream, "usage: arbora-host %s\n\narbora-host %s %s.\n\nOptions:\n",
-                 serve ? "serve [OPTION]..." : "render PAGE [OPTION]...",
-                 CommandName(parsed.command), serve ? kServeSummary : kRenderSummary);
+    std::fprintf(stream, "usage: arbora-host %s\n\n",
+                 serve ? "serve [OPTION]..." : "render PAGE [OPTION]...");
+    PrintEntry(stream, "",
+               "arbora-host " + std::string(CommandName(parsed.command)) + " " +
+                   (serve ? kServeSummary : kRenderSummary) + ".",
+               0);
+    std::fputs("\nOptions:\n", stream);
     PrintOptions(stream, parsed.command);
     return;
   }
