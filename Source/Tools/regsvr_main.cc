@@ -91,7 +91,8 @@ int Run(const Options& options) {
   const std::string& library = options.library;
   ErrorOr<bool> marked = HasSelfRegisterMarker(library);
   if (!marked.ok()) {
-    Say(options, stderr, "Loading " + library + " failed - " + ToUtf8(marked.status().description()));
+    Say(options, stderr,
+        "Loading " + library + " failed - " + ToUtf8(marked.status().description()));
     return kExitLoadFailed;
   }
   if (!*marked) {
@@ -104,9 +105,9 @@ int Run(const Options& options) {
   if (!server.ok()) {
     const Status& s = server.status();
     Say(options, stderr,
-        s.code() == errors::kProcNotFoundCode ? ToUtf8(s.description())
-                                              : "Loading " + library + " failed - " +
-                                                    ToUtf8(s.description()));
+        s.code() == errors::kProcNotFoundCode
+            ? ToUtf8(s.description())
+            : "Loading " + library + " failed - " + ToUtf8(s.description()));
     return s.code() == errors::kProcNotFoundCode ? kExitNotServer : kExitLoadFailed;
   }
 

@@ -84,8 +84,13 @@ int Render(HostSettings settings) {
   request.server_port = 80;
   request.remote_address = "127.0.0.1";
   request.file = page;
-  // A failure has been logged on standard error by the runner.
   const arbora::host::PageRun run = runner->Run(request);
+  // The runner has logged any other failure on standard error; a missing
+  // page is no page error, so it is not in that log.
+  if (run.response.status == 404) {
+    std::fprintf(stderr, "arbora-host: %s: no such page in %s\n", page.string().c_str(),
+                 root.string().c_str());
+  }
   const std::string& body = run.error.empty() ? run.response.body : run.written;
   std::fwrite(body.data(), 1, body.size(), stdout);
   return run.error.empty() ? 0 : 1;

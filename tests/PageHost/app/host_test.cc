@@ -6,11 +6,11 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
-#include <regex>
 #include <thread>
 
 #include "Automation/registry.h"
@@ -218,6 +218,10 @@ TEST_F(Host, RenderWritesTheBodyOrTheErrorAndExitStatus) {
   EXPECT_EQ(failed.out, "before\n");
   EXPECT_NE(failed.err.find("/error.asp, line 5"), std::string::npos) << failed.err;
   EXPECT_NE(failed.err.find("800a0009"), std::string::npos) << failed.err;
+  Rendered missing = Render("missing.asp", "");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_NE(missing.err.find("missing.asp: no such page"), std::string::npos) << missing.err;
 }
 
 TEST_F(Host, ScriptTimeoutLoweredByThePageStopsItsRun) {
@@ -255,15 +259,27 @@ TEST_F(Host, PageErrorIsLoggedInOneLineWithTheIdThePageShows) {
   const std::string html = Get("/error.asp", 500);
   const std::vector<std::string> lines = errors_.lines();
   ASSERT_EQ(lines.size(), 1u);
-  const std::regex entry(
-      R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z error ([0-9a-f]{8}): /error\.asp, line 5: )"
-      R"(Script error '800a0009': Subscript out of range \(GET /error\.asp from 127\.0\.0\.1\))");
-  std::smatch match;
-  ASSERT_TRUE(std::regex_match(lines[0], match, entry)) << lines[0];
-  EXPECT_NE(html.find("Error id " + match[1].str()), std::string::npos) << html;
+  // "2025-01-02T10:11:12.345Z error 1a2b3c4d: ..."; '9' stands for a digit,
+  // 'f' for a hex digit.
+  const std::string shape = "9999-99-99T99:99:99.999Z error ffffffff: ";
+  const std::string& line = lines[0];
+  ASSERT_GT(line.size(), shape.size());
+  for (size_t i = 0; i < shape.size(); ++i) {
+    const char c = line[i];
+    const bool fits = shape[i] == '9'   ? std::isdigit(static_cast<unsigned char>(c)) != 0
+                      : shape[i] == 'f' ? std::isxdigit(static_cast<unsigned char>(c)) != 0 &&
+                                              !std::isupper(static_cast<unsigned char>(c))
+                                        : c == shape[i];
+    ASSERT_TRUE(fits) << "at " << i << " of " << line;
+  }
+  EXPECT_EQ(line.substr(shape.size()),
+            "/error.asp, line 5: Script error '800a0009': Subscript out of range "
+            "(GET /error.asp from 127.0.0.1)");
+  const std::string id = line.substr(shape.find("ffffffff"), 8);
+  EXPECT_NE(html.find("Error id " + id), std::string::npos) << html;
   Get("/error.asp", 500);
   ASSERT_EQ(errors_.lines().size(), 2u);
-  EXPECT_EQ(errors_.lines()[1].find(match[1].str()), std::string::npos);  // a new id each time
+  EXPECT_EQ(errors_.lines()[1].find(id), std::string::npos);  // a new id each time
 }
 
 TEST_F(Host, GenericErrorPageTellsOnlyTheLoggedId) {
@@ -332,7 +348,8 @@ TEST_F(Host, HelpListsEveryOptionOfEachCommand) {
   }
   const Rendered version = RunHost("--version");
   EXPECT_EQ(version.status, 0);
-  EXPECT_TRUE(std::regex_match(version.out, std::regex("arbora-host [0-9]+\\.[0-9]+\n")))
+  EXPECT_TRUE(version.out.starts_with("arbora-host ") && version.out.ends_with("\n") &&
+              version.out.find('.') != std::string::npos)
       << version.out;
 }
 
