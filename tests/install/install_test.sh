@@ -9,7 +9,7 @@
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/arbora-install-XXXXXX")
+work=$(mktemp -d -t arbora-install-XXXXXX)
 server=""
 cleanup() {
   if [ -n "$server" ]; then
