@@ -10,7 +10,12 @@ BIND ?= 127.0.0.1
 # that running the site leaves the user's own registry alone.
 REGISTRY ?= $(BUILD)/registry.db
 
-.PHONY: all deps configure build run example test test-plain test-asan test-browser bench clean
+# Where `make install` puts the programs (PREFIX/bin), the runtime with the
+# component (PREFIX/lib/arbora) and the sample site (PREFIX/share/arbora).
+# DESTDIR, when set, is put in front of every installed path, for packaging.
+PREFIX ?= /usr/local
+
+.PHONY: all deps configure build run example install test test-plain test-asan test-browser bench clean
 
 all: build
 
@@ -27,6 +32,9 @@ run: build
 	@$(BUILD)/Source/Tools/arbora-regsvr -s --registry $(REGISTRY) $(BUILD)/lib/Arbora.so
 	@$(BUILD)/Source/PageHost/app/arbora-host serve --root site --bind $(BIND) --port $(PORT) \
 	  --registry $(REGISTRY)
+
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 example: build
 	@$(BUILD)/examples/print_tree

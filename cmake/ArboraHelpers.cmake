@@ -25,3 +25,9 @@ function(add_benchmark name)
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
+
+# arbora_set_version(TARGET): the program prints ARBORA_VERSION, the project
+# version, so that the version is written in one place (project()).
+function(arbora_set_version target)
+  target_compile_definitions(${target} PRIVATE ARBORA_VERSION="${PROJECT_VERSION}")
+endfunction()

@@ -19,10 +19,18 @@ using namespace arbora::tools;
 
 constexpr char kUsage[] =
     "Usage: arbora-regsvr [--registry FILE] [-u] [-s] LIBRARY\n"
-    "  Registers the server library LIBRARY, or with -u unregisters it.\n"
-    "  --registry FILE  use the registry database FILE instead of the default\n"
-    "  -u               unregister\n"
-    "  -s               silent: print no messages\n";
+    "       arbora-regsvr --help | --version\n"
+    "  Registers the server library LIBRARY, or with -u unregisters it.\n";
+
+constexpr char kOptions[] =
+    "Options:\n"
+    "  --registry FILE  the registry database to write (default: $ARBORA_REGISTRY, else\n"
+    "                   $XDG_DATA_HOME/arbora/registry.db, else\n"
+    "                   ~/.local/share/arbora/registry.db)\n"
+    "  -u               unregister instead (default: register)\n"
+    "  -s               silent: print no messages (default: print them)\n"
+    "  -h, --help       print this help and exit\n"
+    "  --version        print the version and exit\n";
 
 enum class Action : uint8_t { kRegister, kUnregister };
 enum class Verbosity : uint8_t { kMessages, kSilent };
@@ -83,7 +91,8 @@ int Run(const Options& options) {
   const std::string& library = options.library;
   ErrorOr<bool> marked = HasSelfRegisterMarker(library);
   if (!marked.ok()) {
-    Say(options, stderr, "Loading " + library + " failed - " + ToUtf8(marked.status().description()));
+    Say(options, stderr,
+        "Loading " + library + " failed - " + ToUtf8(marked.status().description()));
     return kExitLoadFailed;
   }
   if (!*marked) {
@@ -96,9 +105,9 @@ int Run(const Options& options) {
   if (!server.ok()) {
     const Status& s = server.status();
     Say(options, stderr,
-        s.code() == errors::kProcNotFoundCode ? ToUtf8(s.description())
-                                              : "Loading " + library + " failed - " +
-                                                    ToUtf8(s.description()));
+        s.code() == errors::kProcNotFoundCode
+            ? ToUtf8(s.description())
+            : "Loading " + library + " failed - " + ToUtf8(s.description()));
     return s.code() == errors::kProcNotFoundCode ? kExitNotServer : kExitLoadFailed;
   }
 
@@ -123,6 +132,11 @@ int Run(const Options& options) {
 int main(int argc, char** argv) {
   if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
     std::fputs(kUsage, stdout);
+    std::fputs(kOptions, stdout);
+    return kExitSuccess;
+  }
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::printf("arbora-regsvr %s\n", ARBORA_VERSION);
     return kExitSuccess;
   }
   Options options;

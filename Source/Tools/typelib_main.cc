@@ -14,7 +14,13 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: arbora-typelib LIBRARY\n"
+    "       arbora-typelib --help | --version\n"
     "  Prints the type library of the server library LIBRARY as JSON.\n";
+
+constexpr char kOptions[] =
+    "Options:\n"
+    "  -h, --help  print this help and exit\n"
+    "  --version   print the version and exit\n";
 
 }  // namespace
 
@@ -23,6 +29,11 @@ int main(int argc, char** argv) {
   using namespace arbora::tools;
   if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
     std::fputs(kUsage, stdout);
+    std::fputs(kOptions, stdout);
+    return kExitSuccess;
+  }
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::printf("arbora-typelib %s\n", ARBORA_VERSION);
     return kExitSuccess;
   }
   if (argc != 2 || argv[1][0] == '\0' || argv[1][0] == '-') {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -39,7 +40,8 @@ std::string Contents(const std::string& path) {
 
 // Runs `program` with `args`, its output and errors caught in files of
 // `folder`.
-Outcome RunTool(const TempFolder& folder, const char* program, const std::vector<std::string>& args) {
+Outcome RunTool(const TempFolder& folder, const char* program,
+                const std::vector<std::string>& args) {
   const std::string out_path = folder / "stdout";
   const std::string err_path = folder / "stderr";
   const pid_t child = fork();
@@ -115,21 +117,26 @@ TEST(RegsvrTool, FailuresHaveTheirOwnExitCodesAndMessages) {
       {"unknown option", {"-x", library}, kExitBadUsage, "unknown option -x"},
       {"two libraries", {library, library}, kExitBadUsage, "Usage: arbora-regsvr"},
       {"registry without a file", {library, "--registry"}, kExitBadUsage, "needs a file"},
-      {"missing file", {"--registry", db, folder / "missing.so"}, kExitLoadFailed,
+      {"missing file",
+       {"--registry", db, folder / "missing.so"},
+       kExitLoadFailed,
        "could not be found"},
       {"not a library", {"--registry", db, text}, kExitLoadFailed, "not a valid shared library"},
-      {"no marker", {"--registry", db, ARBORA_FIXTURE_UNMARKED}, kExitNotServer,
+      {"no marker",
+       {"--registry", db, ARBORA_FIXTURE_UNMARKED},
+       kExitNotServer,
        "is not marked as self-registering"},
-      {"no entry point", {"--registry", db, ARBORA_FIXTURE_INCOMPLETE}, kExitNotServer,
+      {"no entry point",
+       {"--registry", db, ARBORA_FIXTURE_INCOMPLETE},
+       kExitNotServer,
        "was loaded, but the DllRegisterServer entry point was not found."},
       // The library's own failure, described by the registry it could not
       // open: its error info reached the tool.
       {"call failed",
        {"--registry", folder / "nowhere/registry.db", library},
        kExitCallFailed,
-       "DllRegisterServer in " + library +
-           " failed.\nReturn code was: 0x80004005\nRegistry: " + (folder / "nowhere") +
-           "/registry.db: opening: unable to open database file\n"},
+       "DllRegisterServer in " + library + " failed.\nReturn code was: 0x80004005\nRegistry: " +
+           (folder / "nowhere") + "/registry.db: opening: unable to open database file\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -281,6 +288,38 @@ TEST(TypelibTool, PrintsTheTypeLibraryAsJson) {
   EXPECT_TRUE(Contains(unmarked.err, "entry point was not found")) << unmarked.err;
 }
 
+TEST(ToolHelp, ListsEveryOptionOnStandardOutputAndTheVersion) {
+  TempFolder folder;
+  struct Case {
+    const char* program;
+    std::vector<std::string> options;
+  } const cases[] = {
+      {ARBORA_REGSVR, {"--registry FILE", "-u", "-s", "--help", "--version"}},
+      {ARBORA_TYPELIB, {"--help", "--version"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    for (const char* help : {"--help", "-h"}) {
+      const Outcome r = RunTool(folder, c.program, {help});
+      EXPECT_EQ(r.exit_code, kExitSuccess);
+      EXPECT_EQ(r.err, "");
+      for (const std::string& option : c.options) {
+        EXPECT_TRUE(Contains(r.out, "  " + option + " ") || Contains(r.out, ", " + option + " "))
+            << option << " in\n"
+            << r.out;
+      }
+    }
+    const Outcome version = RunTool(folder, c.program, {"--version"});
+    EXPECT_EQ(version.exit_code, kExitSuccess);
+    const std::string name = std::filesystem::path(c.program).filename();
+    EXPECT_TRUE(version.out.starts_with(name + " ") && version.out.ends_with("\n") &&
+                version.out.size() > name.size() + 2)
+        << version.out;
+  }
+  // The registry's default is spelled out: a newcomer must know where it is.
+  EXPECT_TRUE(Contains(RunTool(folder, ARBORA_REGSVR, {"--help"}).out, "ARBORA_REGISTRY"));
+}
+
 TEST(JsonWriter, EscapesWhatJsonRequires) {
   struct Case {
     std::string in;
@@ -291,8 +330,11 @@ TEST(JsonWriter, EscapesWhatJsonRequires) {
       {"a\\b", "\"a\\\\b\""},
       {"tab\tline\nret\r", "\"tab\\tline\\nret\\r\""},
       {std::string("nul\0bell\a", 9), "\"nul\\u0000bell\\u0007\""},
-      {"Gr\xC3\xB6\xC3\x9F" "e", "\"Gr\xC3\xB6\xC3\x9F" "e\""},  // UTF-8 passes through
-      {"bad\xFF", "\"bad\xEF\xBF\xBD\""},                          // invalid becomes U+FFFD
+      {"Gr\xC3\xB6\xC3\x9F"
+       "e",
+       "\"Gr\xC3\xB6\xC3\x9F"
+       "e\""},                             // UTF-8 passes through
+      {"bad\xFF", "\"bad\xEF\xBF\xBD\""},  // invalid becomes U+FFFD
   };
   for (const Case& c : cases) EXPECT_EQ(JsonQuoted(c.in), c.out) << c.in;
 

@@ -1,9 +1,10 @@
 #pragma once
 
-// The answer of a page whose script failed: status 500, what the page had
-// written so far, then a short message naming the error (its number in
-// hex when it is an Automation error), its description, the page and the
-// line.
+// The answer of a page whose script failed (status 500), in one of two
+// views: the details, for the site's developer, or a generic message that
+// names only the error's id, for everyone else (the id leads the operator
+// to the details in the log). Also the one-line form of an error that logs
+// and consoles show.
 
 #include <string>
 #include <string_view>
@@ -13,10 +14,36 @@
 
 namespace arbora::host {
 
-PageResponse ErrorResponse(const ScriptError& error, std::string_view written_so_far);
+// Which clients a failing page shows its details to.
+enum class ErrorDetail {
+  kDetailed,  // every client sees the error, the page and the line
+  kGeneric,   // every client sees a generic message and an error id
+  kLocal,     // loopback clients see the details, others the generic message
+};
 
-// The same message as one line of text, for logs and the console:
-// "/error.asp, line 5: Script error '800a0009': Subscript out of range".
+// Whether `remote_address`, an IPv4 or IPv6 literal as the server reports
+// its clients, is this machine: 127.0.0.0/8, ::1, or an IPv4-mapped
+// ::ffff:127.x.y.z. False for anything else, including text that is no
+// address at all, so an unexpected form never shows details.
+bool IsLoopbackAddress(std::string_view remote_address);
+
+// Whether a client at `remote_address` is shown the details under `detail`.
+bool ShowsDetails(ErrorDetail detail, std::string_view remote_address);
+
+enum class ErrorView { kDetails, kGeneric };
+
+// kDetails: what the page wrote before it failed, then the error's title
+// (with its number in hex when it is an Automation error), its description,
+// the page, line and column, the source line when known (all HTML-encoded)
+// and `error_id`. kGeneric: a short page of its own, without what the page
+// wrote (half a page could carry what the details would have hidden),
+// naming only `error_id`.
+PageResponse ErrorResponse(const ScriptError& error, ErrorView view,
+                           std::string_view written_so_far, std::string_view error_id);
+
+// The error as one line of text, for logs and the console:
+// "/error.asp, line 5, column 3: Script error '800a0009': Subscript out of
+// range", without the parts that are unknown.
 std::string ErrorText(const ScriptError& error);
 
 }  // namespace arbora::host

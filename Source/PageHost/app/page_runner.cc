@@ -1,7 +1,9 @@
 #include "PageHost/app/page_runner.h"
 
+#include <cassert>
+#include <limits>
+
 #include "Automation/dispatch_object.h"
-#include "PageHost/app/error_page.h"
 #include "PageHost/bridge/bridge.h"
 #include "PageHost/objects/page_session.h"
 #include "PageHost/script/script_context.h"
@@ -55,6 +57,27 @@ ScriptOr<std::unique_ptr<PageRunner>> PageRunner::Create(const std::filesystem::
   return std::unique_ptr<PageRunner>(new PageRunner(std::move(engine).value(), std::move(options)));
 }
 
+PageRunner::PageRunner(std::unique_ptr<ScriptEngine> engine, PageRunnerOptions options)
+    : engine_(std::move(engine)), options_(std::move(options)) {
+  assert(options_.default_timeout.count() > 0 && options_.default_timeout <= options_.max_timeout &&
+         options_.max_timeout.count() <= std::numeric_limits<int32_t>::max());
+  if (!options_.error_log) options_.error_log = StandardErrorLines();
+}
+
+void PageRunner::Fail(const PageRequest& request, const ScriptError& error, std::string written,
+                      PageRun& run) const {
+  const std::string id = NewErrorId();
+  options_.error_log(ErrorLogLine(std::chrono::system_clock::now(), id, error, request.method,
+                                  request.path.empty() ? request.virtual_path : request.path,
+                                  request.remote_address));
+  const ErrorView view = ShowsDetails(options_.errors, request.remote_address)
+                             ? ErrorView::kDetails
+                             : ErrorView::kGeneric;
+  run.response = ErrorResponse(error, view, written, id);
+  run.error = ErrorText(error);
+  run.written = std::move(written);
+}
+
 PageRun PageRunner::Run(const PageRequest& request) {
   PageRun run;
   // The page is the request's file; its URL (what the page sees as "URL")
@@ -71,22 +94,21 @@ PageRun PageRunner::Run(const PageRequest& request) {
       run.response.status = 404;
       run.response.headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
       run.response.body = "Not Found\n";
+      run.error = ErrorText(error);
     } else {
-      run.response = ErrorResponse(error, "");
+      Fail(request, error, {}, run);
     }
-    run.error = ErrorText(error);
     return run;
   }
 
-  PageSession session(RequestDataOf(request), engine_->site().folder());
-  (void)automation::LetProperty(*session.server(), u"ScriptTimeout",
-                                automation::Variant::Long(static_cast<int32_t>(
-                                    options_.default_timeout.count())));
+  // The time limit counts from here, however often the page changes it.
+  const auto start = ScriptContext::Clock::now();
+  PageSession session(RequestDataOf(request), engine_->site().folder(),
+                      {.initial = options_.default_timeout, .max = options_.max_timeout});
   ResponseOutput output(session.output());
   auto context = ScriptContext::Create(output);
   if (!context.ok()) {
-    run.response = ErrorResponse(context.error(), session.output().body());
-    run.error = ErrorText(context.error());
+    Fail(request, context.error(), session.output().body(), run);
     return run;
   }
   ScriptStatus bound = (*context)->CallProtected([&](duk_context* ctx) {
@@ -98,17 +120,14 @@ PageRun PageRunner::Run(const PageRequest& request) {
   const bool bound_ok = bound.ok();
   ScriptStatus ran = std::move(bound);
   if (bound_ok) {
-    const auto deadline = std::chrono::steady_clock::now() + session.script_timeout();
-    ran = (*context)->Run(**page, deadline);
+    ran = (*context)->Run(**page, [&session, start] { return start + session.script_timeout(); });
   }
   // Response.End and Response.Redirect stop the script by raising; that is
   // the page ending itself, not a failure.
   const bool ended_by_page = session.output().ended();
   (void)session.End();
   if (!ran.ok() && !ended_by_page) {
-    run.written = session.output().body();
-    run.response = ErrorResponse(ran.error(), run.written);
-    run.error = ErrorText(ran.error());
+    Fail(request, ran.error(), session.output().body(), run);
     return run;
   }
   run.response = ResponseOf(session.output());

@@ -4,9 +4,12 @@
 // Response, Server and the scripting context), compiles the page (once; the
 // engine caches it), runs it in a fresh script context with those objects
 // bound, ends the page and turns what it answered into an HTTP response.
-// A page that fails answers 500 with an error message naming the error
-// number, its description, the page and the line; what it wrote before the
-// failure stays in front of the message, as page authors expect.
+// The page may run for Server.ScriptTimeout seconds from its start; a page
+// that changes the value while it runs moves its own deadline.
+//
+// A page that fails answers 500 (see error_page.h): the details for the
+// clients the `errors` option names, a generic message with the error's id
+// for the others; every failure is logged with that id.
 //
 // A PageRunner is shared by all worker threads; every request gets its own
 // objects and script context, so nothing is shared between requests.
@@ -16,30 +19,30 @@
 #include <memory>
 #include <string>
 
+#include "PageHost/app/error_log.h"
+#include "PageHost/app/error_page.h"
 #include "PageHost/http/page_handler.h"
+#include "PageHost/objects/server_object.h"
 #include "PageHost/script/script_engine.h"
 
 namespace arbora::host {
 
-// How much a failing page's answer tells its client.
-enum class ErrorDetail {
-  kDetailed,  // every client sees the error, the page and the line
-  kGeneric,   // every client sees a generic message and an error id
-  kLocal,     // loopback clients see the details, others the generic message
-};
-
 struct PageRunnerOptions {
   // Server.ScriptTimeout's value when a page starts.
-  std::chrono::seconds default_timeout{90};
-  // The most a page may raise Server.ScriptTimeout to.
-  std::chrono::seconds max_timeout{900};
+  // REQUIRES: 0 < default_timeout <= max_timeout <= INT32_MAX seconds.
+  std::chrono::seconds default_timeout = ScriptTimeouts{}.initial;
+  // The most a page may raise Server.ScriptTimeout to; a larger value is
+  // taken as this.
+  std::chrono::seconds max_timeout = ScriptTimeouts{}.max;
   ErrorDetail errors = ErrorDetail::kLocal;
   ScriptEngineOptions engine;
+  // Where failures are logged; empty: StandardErrorLines().
+  ErrorLogSink error_log;
 };
 
 struct PageRun {
   PageResponse response;
-  // Empty on success; otherwise the error message also shown on the page.
+  // Empty on success; otherwise the error as ErrorText gives it.
   std::string error;
   // On failure, what the page itself wrote before it failed.
   std::string written;
@@ -55,11 +58,13 @@ class PageRunner final : public PageHandler {
   PageRun Run(const PageRequest& request);
 
  private:
-  PageRunner(std::unique_ptr<ScriptEngine> engine, PageRunnerOptions options)
-      : engine_(std::move(engine)), options_(std::move(options)) {}
+  PageRunner(std::unique_ptr<ScriptEngine> engine, PageRunnerOptions options);
+  // Logs `error` and fills `run` with the answer `request`'s client sees.
+  void Fail(const PageRequest& request, const ScriptError& error, std::string written,
+            PageRun& run) const;
 
   std::unique_ptr<ScriptEngine> engine_;
-  const PageRunnerOptions options_;
+  PageRunnerOptions options_;
 };
 
 }  // namespace arbora::host

@@ -27,8 +27,9 @@ std::string PathTranslated(const std::filesystem::path& site_root, std::string_v
 
 }  // namespace
 
-PageSession::PageSession(PageRequestData request, const std::filesystem::path& site_root) {
-  server_ = MakeRef<ServerObject>(site_root, request.virtual_path);
+PageSession::PageSession(PageRequestData request, const std::filesystem::path& site_root,
+                         ScriptTimeouts timeouts) {
+  server_ = MakeRef<ServerObject>(site_root, request.virtual_path, timeouts);
   std::string translated = PathTranslated(site_root, request.virtual_path);
   request_ = MakeRef<RequestObject>(std::move(request), std::move(translated));
   response_ = MakeRef<ResponseObject>();

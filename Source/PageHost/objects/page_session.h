@@ -28,18 +28,20 @@
 #include "Automation/status.h"
 #include "PageHost/objects/page_request_data.h"
 #include "PageHost/objects/response_accumulator.h"
+#include "PageHost/objects/server_object.h"
 
 namespace arbora::host {
 
 class RequestObject;
 class ResponseObject;
 class ScriptingContextObject;
-class ServerObject;
 
 class PageSession {
  public:
-  // `site_root`: the site folder, absolute (MapPath maps below it).
-  PageSession(PageRequestData request, const std::filesystem::path& site_root);
+  // `site_root`: the site folder, absolute (MapPath maps below it);
+  // `timeouts`: Server.ScriptTimeout's bounds (see ServerObject).
+  PageSession(PageRequestData request, const std::filesystem::path& site_root,
+              ScriptTimeouts timeouts = {});
   PageSession(const PageSession&) = delete;
   PageSession& operator=(const PageSession&) = delete;
   // Ends the page first when End() was not called.
@@ -57,7 +59,8 @@ class PageSession {
   ResponseAccumulator& output();
   const ResponseAccumulator& output() const;
 
-  // Server.ScriptTimeout as it stands now.
+  // Server.ScriptTimeout as it stands now: the page's time limit, counted
+  // from its start.
   std::chrono::seconds script_timeout() const;
 
   // Ends the page: OnEndPage on each object Server.CreateObject made that

@@ -1,9 +1,14 @@
 #include "PageHost/objects/server_object.h"
 
+#include <algorithm>
+#include <cassert>
+#include <string>
 #include <utility>
 
 #include "Automation/create_object.h"
 #include "Automation/errors.h"
+#include "Automation/registry.h"
+#include "Automation/registry_errors.h"
 #include "PageHost/objects/map_path.h"
 #include "PageHost/objects/page_errors.h"
 #include "PageHost/objects/text_encoding.h"
@@ -23,10 +28,46 @@ using automation::TableFor;
 using automation::Type;
 using automation::Variant;
 
+// Shell-quoted when it needs to be, so that the command it goes into can be
+// pasted as it stands.
+std::string ShellWord(const std::string& text) {
+  if (!text.empty() && text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                              "0123456789/._-+=:@%,") == std::string::npos) {
+    return text;
+  }
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The registry only says that it has no such class. The page's author needs
+// to know which registry was searched and how to put the class there; the
+// error number stays the registry's, as scripts test for it.
+Status NotRegisteredHere(const String& class_name, Status status) {
+  const bool unknown_prog_id =
+      status.code() == automation::errors::kInvalidClassStringCode && !class_name.starts_with(u"{");
+  if (!unknown_prog_id && status.code() != automation::errors::kClassNotRegisteredCode) {
+    return status;
+  }
+  const ErrorOr<std::string> registry = automation::RegistryLocation();
+  if (!registry.ok()) return status;
+  const std::string description = "Server.CreateObject: '" + automation::ToUtf8(class_name) +
+                                  "' is not registered in " + *registry +
+                                  "; register its library with: arbora-regsvr --registry " +
+                                  ShellWord(*registry) + " LIBRARY.so";
+  return Status(status.code(), automation::FromUtf8(description), status.source());
+}
+
 }  // namespace
 
-ServerObject::ServerObject(std::filesystem::path site_root, std::string page_virtual_path)
-    : site_root_(std::move(site_root)), page_virtual_path_(std::move(page_virtual_path)) {}
+ServerObject::ServerObject(std::filesystem::path site_root, std::string page_virtual_path,
+                           ScriptTimeouts timeouts)
+    : site_root_(std::move(site_root)),
+      page_virtual_path_(std::move(page_virtual_path)),
+      max_script_timeout_(static_cast<int32_t>(timeouts.max.count())),
+      script_timeout_(static_cast<int32_t>(timeouts.initial.count())) {
+  assert(script_timeout_ > 0 && script_timeout_ <= max_script_timeout_);
+}
 
 const TableFor<ServerObject>& ServerObject::Table() {
   static const TableFor<ServerObject> table =
@@ -51,7 +92,9 @@ const TableFor<ServerObject>& ServerObject::Table() {
 
 ErrorOr<Ref<IDispatch>> ServerObject::CreateObject(const String& prog_id) {
   if (ended_ || !context_) return page_errors::PageOver();
-  ARBORA_TRY_ASSIGN(Ref<IDispatch> object, automation::CreateObject(prog_id));
+  ErrorOr<Ref<IDispatch>> created = automation::CreateObject(prog_id);
+  if (!created.ok()) return NotRegisteredHere(prog_id, std::move(created).status());
+  Ref<IDispatch> object = std::move(created).value();
   // A class without the members simply does not take part in the page.
   if (const ErrorOr<automation::DispId> start = object->GetIdOfName(u"OnStartPage"); start.ok()) {
     const Variant context = Variant::Object(Ref<IDispatch>(context_));
@@ -98,7 +141,9 @@ ErrorOr<int32_t> ServerObject::ScriptTimeout() { return script_timeout_; }
 
 Status ServerObject::SetScriptTimeout(int32_t seconds) {
   if (seconds <= 0) return automation::errors::InvalidProcedureCall();
-  script_timeout_ = seconds;
+  // Clamped, not refused: a page written for a server with a higher limit
+  // still runs here, as long as this server allows.
+  script_timeout_ = std::min(seconds, max_script_timeout_);
   return Status();
 }
 

@@ -7,7 +7,10 @@
 //   HTMLEncode(text)      text made safe for markup (see text_encoding.h)
 //   URLEncode(text)       text made safe for a query string
 //   MapPath(path)         the physical path of a virtual one (see map_path.h)
-//   ScriptTimeout         seconds the page may run; 90 unless changed
+//   ScriptTimeout         seconds the page may run, counted from its start
+//                         (see ScriptTimeouts); a value above the most
+//                         allowed is taken as that most, and 0 or less is
+//                         refused with "Invalid procedure call" (5)
 //
 // An object CreateObject makes takes part in the page: when its class has
 // an OnStartPage member, that is called with the page's scripting context
@@ -18,6 +21,7 @@
 //
 // Used by the one worker thread running the page; nothing is locked.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -28,14 +32,22 @@
 
 namespace arbora::host {
 
+// Server.ScriptTimeout's bounds. These defaults are the server's own: the
+// page runner and the command line take them from here.
+struct ScriptTimeouts {
+  // The value a page starts with.
+  std::chrono::seconds initial{90};
+  // The most a page may set it to.
+  std::chrono::seconds max{900};
+};
+
 class ServerObject final : public automation::DispatchObject<ServerObject> {
  public:
-  static constexpr int32_t kDefaultScriptTimeout = 90;
-
   // `site_root`: the site folder, absolute; `page_virtual_path`: the page's
   // path below it ("/shop/cart.asp"), which relative MapPath paths start
-  // from.
-  ServerObject(std::filesystem::path site_root, std::string page_virtual_path);
+  // from. REQUIRES: 0 < timeouts.initial <= timeouts.max <= INT32_MAX s.
+  ServerObject(std::filesystem::path site_root, std::string page_virtual_path,
+               ScriptTimeouts timeouts = {});
   static const automation::TableFor<ServerObject>& Table();
 
   // Starts the page: `context` is what OnStartPage members are given.
@@ -66,7 +78,8 @@ class ServerObject final : public automation::DispatchObject<ServerObject> {
 
   const std::filesystem::path site_root_;
   const std::string page_virtual_path_;
-  int32_t script_timeout_ = kDefaultScriptTimeout;
+  const int32_t max_script_timeout_;
+  int32_t script_timeout_;
   // Not owned: the page session's context, which also holds this object
   // (a reference here would be a cycle). Null before BeginPage and after
   // EndPage.

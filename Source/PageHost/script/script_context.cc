@@ -71,8 +71,18 @@ ScriptStatus ScriptContext::CallProtected(const std::function<void(duk_context*)
 }
 
 ScriptStatus ScriptContext::Run(const CompiledPage& page, Clock::time_point deadline) {
+  return Run(page, Deadline([deadline] { return deadline; }));
+}
+
+ScriptStatus ScriptContext::Run(const CompiledPage& page, const Deadline& deadline) {
   if (!usable()) return Fatal();
   duk_context* ctx = heap_->ctx();
+  // The deadline may refer to the caller's state, which is gone once Run
+  // returns, whichever way it returns.
+  struct DeadlineScope {
+    ScriptHeap& heap;
+    ~DeadlineScope() { heap.SetDeadline(nullptr); }
+  } scope{*heap_};
   heap_->SetDeadline(deadline);
   auto run = [&page](duk_context* c) -> duk_ret_t {
     // The bytecode is read, not kept: the loaded function owns copies.
@@ -101,7 +111,6 @@ ScriptStatus ScriptContext::Run(const CompiledPage& page, Clock::time_point dead
     return Fatal();
   }
   if (heap_->fatal()) return Fatal();
-  heap_->SetDeadline(Clock::time_point::max());
   return status;
 }
 

@@ -40,10 +40,15 @@ class ScriptContext {
   ScriptContext& operator=(const ScriptContext&) = delete;
   ~ScriptContext();
 
-  // Runs `page`'s program; it is stopped when `deadline` passes. The
+  // When a running page must stop: called at each deadline check, on the
+  // thread running the page, so a page that changes its own time limit
+  // (Server.ScriptTimeout) moves the deadline of the run it is in.
+  using Deadline = std::function<Clock::time_point()>;
+
+  // Runs `page`'s program; it is stopped once `deadline()` has passed. The
   // deadline is checked between bytecode instructions (every few hundred
   // thousand), so one long native call, such as a host object's method,
-  // is not cut short. Globals
+  // is not cut short. `deadline` is not called after Run returns. Globals
   // the program (or the host) defines stay for later runs in this context.
   // Fails with kRuntime for what the script throws and does not catch,
   // kTimeout when the deadline stopped it (both located at the page line it
@@ -51,6 +56,8 @@ class ScriptContext {
   // function called duk_fatal, or the engine met an error it could not
   // handle). After a timeout the context runs scripts as before; after
   // kFatal it refuses to, and the page that met it writes nothing more.
+  ScriptStatus Run(const CompiledPage& page, const Deadline& deadline);
+  // The same with a deadline that does not move.
   ScriptStatus Run(const CompiledPage& page, Clock::time_point deadline);
 
   // Calls `body` with the engine context inside a protected call, for the

@@ -1,5 +1,7 @@
 #include "PageHost/script/script_heap.h"
 
+#include <utility>
+
 namespace arbora::host {
 
 namespace {
@@ -21,8 +23,8 @@ ScriptHeap::~ScriptHeap() {
   if (ctx_ != nullptr) duk_destroy_heap(ctx_);
 }
 
-void ScriptHeap::SetDeadline(Clock::time_point deadline) {
-  deadline_ = deadline;
+void ScriptHeap::SetDeadline(Deadline deadline) {
+  deadline_ = std::move(deadline);
   timed_out_ = false;
 }
 
@@ -36,7 +38,7 @@ bool ScriptHeap::ShouldStop() {
   if (fatal_ || timed_out_) return true;
   // Once true, it must stay true until the script has fully unwound: the
   // engine asks again at every catchpoint on the way out.
-  if (deadline_ != Clock::time_point::max() && Clock::now() >= deadline_) timed_out_ = true;
+  if (deadline_ && Clock::now() >= deadline_()) timed_out_ = true;
   return timed_out_;
 }
 

@@ -8,6 +8,7 @@
 // A ScriptHeap is used by one thread at a time; nothing is locked.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -45,9 +46,14 @@ class ScriptHeap {
 
   duk_context* ctx() const { return ctx_; }
 
-  // Scripts are stopped once `deadline` passes; Clock::time_point::max()
-  // means never. Also forgets an earlier timeout.
-  void SetDeadline(Clock::time_point deadline);
+  // When a script must stop; asked at each of the engine's periodic checks,
+  // on the thread running the script, so the answer may change as the
+  // script runs. Null means never.
+  using Deadline = std::function<Clock::time_point()>;
+
+  // Scripts are stopped once `deadline()` has passed. Also forgets an
+  // earlier timeout.
+  void SetDeadline(Deadline deadline);
   // Whether the deadline stopped a script since SetDeadline.
   bool timed_out() const { return timed_out_; }
 
@@ -74,7 +80,7 @@ class ScriptHeap {
   ScriptHeap() = default;
 
   duk_context* ctx_ = nullptr;
-  Clock::time_point deadline_ = Clock::time_point::max();
+  Deadline deadline_;
   bool timed_out_ = false;
   bool fatal_ = false;
   std::string fatal_message_;

@@ -3,12 +3,14 @@
 // through a registry and every request answered over a loopback socket.
 
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <atomic>
+#include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "Automation/registry.h"
@@ -21,14 +23,45 @@ namespace {
 
 using testing::TestClient;
 
-// `arbora-host render` as a user runs it: the body alone on standard
-// output, and on a script error what the page wrote so far there, the
-// error on standard error and exit status 1.
+// arbora-host as a user runs it: its exit status and what it wrote on
+// standard output and standard error.
 struct Rendered {
   int status;
   std::string out;
   std::string err;
 };
+
+// The page errors a runner logged, kept instead of written to standard
+// error.
+class ErrorLines {
+ public:
+  ErrorLogSink sink() {
+    return [this](std::string_view line) {
+      std::lock_guard lock(mu_);
+      lines_.emplace_back(line);
+    };
+  }
+  std::vector<std::string> lines() {
+    std::lock_guard lock(mu_);
+    return lines_;
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<std::string> lines_;
+};
+
+// Whether the help `text` has a line for `option` (its name and value).
+bool Lists(const std::string& text, const std::string& option) {
+  return text.find("\n  " + option + " ") != std::string::npos ||
+         text.find("\n  " + option + "\n") != std::string::npos;
+}
+
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
 
 class Host : public ::testing::Test {
  protected:
@@ -47,9 +80,19 @@ class Host : public ::testing::Test {
     delete folder_;
   }
 
-  void SetUp() override {
-    PageRunnerOptions runner_options;
-    runner_options.default_timeout = std::chrono::seconds(5);
+  void SetUp() override { Restart(RunnerOptions()); }
+
+  // The options of the suite's runner: pages may run 5 s.
+  PageRunnerOptions RunnerOptions() {
+    PageRunnerOptions options;
+    options.default_timeout = std::chrono::seconds(5);
+    options.error_log = errors_.sink();
+    return options;
+  }
+
+  // Serves the test site again, with a runner of these options.
+  void Restart(PageRunnerOptions runner_options) {
+    server_.reset();
     auto runner = PageRunner::Create(ARBORA_TEST_SITE, std::move(runner_options));
     ASSERT_TRUE(runner.ok());
     ServerOptions options = testing::TestOptions(ARBORA_TEST_SITE, log_);
@@ -82,23 +125,31 @@ class Host : public ::testing::Test {
     return {};
   }
 
+  // Runs arbora-host with `args` (shell words).
+  static Rendered RunHost(const std::string& args) {
+    const std::string err_file = *folder_ + "/stderr";
+    const std::string command = std::string(ARBORA_HOST) + " " + args + " 2>" + err_file;
+    Rendered r;
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) r.out.append(buffer, n);
+    r.status = WEXITSTATUS(pclose(pipe));
+    std::ifstream err(err_file);
+    r.err.assign(std::istreambuf_iterator<char>(err), {});
+    return r;
+  }
+
+  // `arbora-host render`: the body alone on standard output, and on a
+  // script error what the page wrote so far there, the error logged on
+  // standard error and exit status 1.
   static Rendered Render(const std::string& page, const std::string& extra) {
-  const std::string err_file = *folder_ + "/stderr";
-  const std::string command = std::string(ARBORA_HOST) + " render " + ARBORA_TEST_SITE + "/" +
-                              page + " --registry " + *folder_ + "/registry.db " +
-                              extra + " 2>" + err_file;
-  Rendered r;
-  FILE* pipe = popen(command.c_str(), "r");
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) r.out.append(buffer, n);
-  r.status = WEXITSTATUS(pclose(pipe));
-  std::ifstream err(err_file);
-  r.err.assign(std::istreambuf_iterator<char>(err), {});
-  return r;
-}
+    return RunHost("render " + std::string(ARBORA_TEST_SITE) + "/" + page + " --registry " +
+                   *folder_ + "/registry.db " + extra);
+  }
 
   static std::string* folder_;
   testing::LogCapture log_;
+  ErrorLines errors_;
   std::unique_ptr<Server> server_;
 };
 
@@ -167,6 +218,169 @@ TEST_F(Host, RenderWritesTheBodyOrTheErrorAndExitStatus) {
   EXPECT_EQ(failed.out, "before\n");
   EXPECT_NE(failed.err.find("/error.asp, line 5"), std::string::npos) << failed.err;
   EXPECT_NE(failed.err.find("800a0009"), std::string::npos) << failed.err;
+  Rendered missing = Render("missing.asp", "");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_NE(missing.err.find("missing.asp: no such page"), std::string::npos) << missing.err;
+}
+
+TEST_F(Host, ScriptTimeoutLoweredByThePageStopsItsRun) {
+  // The runner allows 5 s; the page gives itself 1 and never finishes.
+  const auto start = std::chrono::steady_clock::now();
+  const std::string html = Get("/timeout.asp?set=1&run=-1", 500);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(900));
+  EXPECT_LT(took, std::chrono::milliseconds(4500));
+  EXPECT_EQ(html.find("1|"), 0u) << html;  // what it wrote stays, before the message
+  EXPECT_EQ(CountOf(html, "Script timed out"), 1u) << html;
+  ASSERT_EQ(errors_.lines().size(), 1u);
+  EXPECT_EQ(CountOf(errors_.lines()[0], "Script timed out"), 1u) << errors_.lines()[0];
+}
+
+TEST_F(Host, ScriptTimeoutRaisedByThePageOutlivesTheServersDefault) {
+  PageRunnerOptions options = RunnerOptions();
+  options.default_timeout = std::chrono::seconds(1);
+  Restart(std::move(options));
+  EXPECT_EQ(Get("/timeout.asp?set=3&run=2"), "3|done\n");
+}
+
+TEST_F(Host, ScriptTimeoutIsClampedToTheMaximumAndRefusedBelowOne) {
+  PageRunnerOptions options = RunnerOptions();
+  options.default_timeout = std::chrono::seconds(1);
+  options.max_timeout = std::chrono::seconds(2);
+  Restart(std::move(options));
+  EXPECT_EQ(Get("/timeout.asp?set=100&run=0"), "2|done\n");
+  // Invalid procedure call (800a0005); the value stays as it was.
+  EXPECT_EQ(Get("/timeout.asp?set=0&run=0"), "refused -2146828283|1|done\n");
+  EXPECT_EQ(Get("/timeout.asp?set=-4&run=0"), "refused -2146828283|1|done\n");
+}
+
+TEST_F(Host, PageErrorIsLoggedInOneLineWithTheIdThePageShows) {
+  const std::string html = Get("/error.asp", 500);
+  const std::vector<std::string> lines = errors_.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  // "2025-01-02T10:11:12.345Z error 1a2b3c4d: ..."; '9' stands for a digit,
+  // 'f' for a hex digit.
+  const std::string shape = "9999-99-99T99:99:99.999Z error ffffffff: ";
+  const std::string& line = lines[0];
+  ASSERT_GT(line.size(), shape.size());
+  for (size_t i = 0; i < shape.size(); ++i) {
+    const char c = line[i];
+    const bool fits = shape[i] == '9'   ? std::isdigit(static_cast<unsigned char>(c)) != 0
+                      : shape[i] == 'f' ? std::isxdigit(static_cast<unsigned char>(c)) != 0 &&
+                                              !std::isupper(static_cast<unsigned char>(c))
+                                        : c == shape[i];
+    ASSERT_TRUE(fits) << "at " << i << " of " << line;
+  }
+  EXPECT_EQ(line.substr(shape.size()),
+            "/error.asp, line 5: Script error '800a0009': Subscript out of range "
+            "(GET /error.asp from 127.0.0.1)");
+  const std::string id = line.substr(shape.find("ffffffff"), 8);
+  EXPECT_NE(html.find("Error id " + id), std::string::npos) << html;
+  Get("/error.asp", 500);
+  ASSERT_EQ(errors_.lines().size(), 2u);
+  EXPECT_EQ(errors_.lines()[1].find(id), std::string::npos);  // a new id each time
+}
+
+TEST_F(Host, GenericErrorPageTellsOnlyTheLoggedId) {
+  PageRunnerOptions options = RunnerOptions();
+  options.errors = ErrorDetail::kGeneric;
+  Restart(std::move(options));
+  const std::string html = Get("/error.asp", 500);
+  ASSERT_EQ(errors_.lines().size(), 1u);
+  const std::string line = errors_.lines()[0];
+  const std::string id = line.substr(line.find(" error ") + 7, 8);
+  EXPECT_NE(html.find("Error id " + id), std::string::npos) << html;
+  for (const char* hidden : {"before", "error.asp", "800a0009", "Subscript"}) {
+    EXPECT_EQ(html.find(hidden), std::string::npos) << hidden << " in\n" << html;
+  }
+}
+
+TEST_F(Host, CreateObjectOfAnUnknownClassSaysWhereItLookedAndHowToRegister) {
+  const std::string registry = *folder_ + "/registry.db";
+  const std::string html = Get("/unregistered.asp", 500);
+  EXPECT_NE(html.find("800401f3"), std::string::npos) << html;  // the registry's number
+  EXPECT_NE(html.find("&#39;No.Such&lt;Class&gt;&#39; is not registered in " + registry +
+                      "; register its library with: arbora-regsvr --registry " + registry +
+                      " LIBRARY.so"),
+            std::string::npos)
+      << html;
+}
+
+TEST_F(Host, HelpListsEveryOptionOfEachCommand) {
+  const std::vector<std::string> serve = {"--root DIR",
+                                          "--bind ADDR",
+                                          "--port N",
+                                          "--threads N",
+                                          "--registry FILE",
+                                          "--timeout SECONDS",
+                                          "--max-timeout SECONDS",
+                                          "--errors detailed|generic|local",
+                                          "--deny EXT",
+                                          "--case-sensitive",
+                                          "--codepage N",
+                                          "--help",
+                                          "--version"};
+  const std::vector<std::string> render = {
+      "--query QS",        "--url VPATH",           "--root DIR",   "--registry FILE",
+      "--timeout SECONDS", "--max-timeout SECONDS", "--codepage N", "--help",
+      "--version"};
+  const Rendered all = RunHost("--help");
+  const Rendered serve_help = RunHost("serve --help");
+  const Rendered render_help = RunHost("render -h");
+  for (const Rendered* r : {&all, &serve_help, &render_help}) {
+    EXPECT_EQ(r->status, 0);
+    EXPECT_EQ(r->err, "");
+  }
+  for (const std::string& option : serve) {
+    EXPECT_TRUE(Lists(serve_help.out, option)) << option;
+    EXPECT_TRUE(Lists(all.out, option)) << option;
+  }
+  for (const std::string& option : render) {
+    EXPECT_TRUE(Lists(render_help.out, option)) << option;
+  }
+  EXPECT_EQ(render_help.out.find("--port"), std::string::npos);
+  // The defaults, as the server and the runner have them.
+  for (const char* shown :
+       {"(default: 127.0.0.1)", "(default: 8080)", "(default: 4)", "(default: 90)",
+        "(default: 900)", "(default: local)", "(default: 65001)"}) {
+    EXPECT_NE(serve_help.out.find(shown), std::string::npos) << shown << " in\n" << serve_help.out;
+  }
+  const Rendered version = RunHost("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(version.out.starts_with("arbora-host ") && version.out.ends_with("\n") &&
+              version.out.find('.') != std::string::npos)
+      << version.out;
+}
+
+TEST_F(Host, UsageErrorsExit2WithTheReasonOnStandardError) {
+  struct Case {
+    const char* args;
+    const char* says;
+  } const cases[] = {
+      {"", "missing command"},
+      {"start", "unknown command start"},
+      {"serve --frobnicate", "unknown option --frobnicate"},
+      {"serve --query x", "serve does not take --query"},
+      {"render page.asp --errors generic", "render does not take --errors"},
+      {"serve --port 70000", "--port takes a number from 0 to 65535, not '70000'"},
+      {"serve --threads 0", "--threads takes a number from 1 to 256"},
+      {"serve --port", "--port needs a value (N)"},
+      {"serve --errors verbose", "--errors takes detailed, generic or local, not 'verbose'"},
+      {"serve --case-sensitive=yes", "--case-sensitive takes no value"},
+      {"serve --timeout 0", "--timeout takes a number of seconds"},
+      {"serve --timeout 1000", "--timeout 1000 is above --max-timeout 900"},
+      {"serve extra", "serve takes no operand"},
+      {"render", "render takes one PAGE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Rendered r = RunHost(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(std::string("arbora-host: ") + c.says), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("usage: arbora-host serve"), std::string::npos) << r.err;
+  }
 }
 
 }  // namespace

@@ -95,5 +95,16 @@ TEST(ServerScriptTimeout, DefaultsTo90AndIsSeenByTheSession) {
   EXPECT_EQ(Get(*page.server(), u"ScriptTimeout").long_value(), 300);
 }
 
+TEST(ServerScriptTimeout, StartsAtTheServersValueAndStopsAtItsMaximum) {
+  PageSession page(GetRequest(""), SiteRoot(),
+                   {.initial = std::chrono::seconds(20), .max = std::chrono::seconds(60)});
+  EXPECT_EQ(Get(*page.server(), u"ScriptTimeout").long_value(), 20);
+  for (const int32_t asked : {60, 61, 1000000}) {
+    ASSERT_TRUE(
+        automation::LetProperty(*page.server(), u"ScriptTimeout", Variant::Long(asked)).ok());
+    EXPECT_EQ(page.script_timeout(), std::chrono::seconds(60)) << asked;
+  }
+}
+
 }  // namespace
 }  // namespace arbora::host::testing

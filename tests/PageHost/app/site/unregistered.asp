@@ -1,0 +1,4 @@
+<%@ Language="JScript" %>
+<%
+var missing = Server.CreateObject("No.Such<Class>");
+%>
