@@ -1,5 +1,7 @@
 #include "PageHost/objects/page_errors.h"
 
+#include <string>
+
 #include "Automation/errors.h"
 #include "Automation/registry_errors.h"
 
@@ -42,7 +44,19 @@ Status InvalidContentType(StringView text) {
 }
 
 Status UnsupportedCharset(StringView name) {
-  return Argument(u"Response.CharSet: only utf-8 is sent, not \"" + String(name) + u"\"");
+  return Argument(u"Response.CharSet: \"" + String(name) +
+                  u"\" names no encoding this server can send (utf-8, windows-1252, "
+                  u"iso-8859-1, ...)");
+}
+
+Status UnknownCodePage(int64_t number) {
+  return Argument(u"Response.CodePage: " + automation::FromUtf8(std::to_string(number)) +
+                  u" is not a code page this server can send (65001 is UTF-8, 1252 "
+                  u"Western European, 28591 ISO 8859-1, ...)");
+}
+
+Status ConverterUnavailable(StringView charset) {
+  return State(u"Response.CodePage: this system has no converter to " + String(charset));
 }
 
 Status HeadersAlreadySent(StringView member) {

@@ -7,6 +7,8 @@
 // from the runtime's catalogue, so scripts test them as they test any
 // other; the descriptions say which member refused and why.
 
+#include <cstdint>
+
 #include "Automation/status.h"
 #include "Automation/text.h"
 
@@ -30,8 +32,14 @@ automation::Status InvalidStatusLine(automation::StringView text);
 automation::Status HeaderRefused(automation::StringView name);
 // A content type holding characters no header may carry.
 automation::Status InvalidContentType(automation::StringView text);
-// Only UTF-8 is ever sent.
+// Response.CharSet of a name that stands for no code page output can be
+// converted to.
 automation::Status UnsupportedCharset(automation::StringView name);
+// Response.CodePage of a number that is no code page output can be
+// converted to.
+automation::Status UnknownCodePage(int64_t number);
+// A code page of the table that this system's iconv cannot convert to.
+automation::Status ConverterUnavailable(automation::StringView charset);
 // `member` changes the head of a response that was already flushed.
 automation::Status HeadersAlreadySent(automation::StringView member);
 // Response.Clear while buffering is off: there is nothing it may drop.

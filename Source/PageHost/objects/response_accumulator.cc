@@ -91,9 +91,37 @@ std::string ResponseAccumulator::ContentTypeHeader() const {
     if (semicolon == std::string_view::npos) break;
     rest.remove_prefix(semicolon + 1);
   }
-  header += "; ";
-  header += kCharsetParameter;
+  header += "; charset=";
+  header += charset_;
   return header;
+}
+
+Status ResponseAccumulator::SetCodePage(uint32_t number) {
+  if (ended_) return Status();
+  const CodePage* page = FindCodePage(number);
+  if (!page) return page_errors::UnknownCodePage(number);
+  if (!encoder_.SetCodePage(*page)) {
+    return page_errors::ConverterUnavailable(FromUtf8(page->charset));
+  }
+  if (!headers_sent_ && FindCodePageByCharset(FromUtf8(charset_)) != page) {
+    charset_ = page->charset;
+  }
+  return Status();
+}
+
+Status ResponseAccumulator::SetCharset(automation::StringView name) {
+  if (ended_) return Status();
+  while (!name.empty() && (name.front() == u' ' || name.front() == u'\t')) name.remove_prefix(1);
+  while (!name.empty() && (name.back() == u' ' || name.back() == u'\t')) name.remove_suffix(1);
+  const CodePage* page = FindCodePageByCharset(name);
+  if (!page) return page_errors::UnsupportedCharset(name);
+  ARBORA_TRY(CheckHeadOpen("Response.CharSet"));
+  if (!encoder_.SetCodePage(*page)) {
+    return page_errors::ConverterUnavailable(FromUtf8(page->charset));
+  }
+  // Only the table's names pass, so the name is a plain token.
+  charset_ = automation::ToUtf8(name);
+  return Status();
 }
 
 Status ResponseAccumulator::AddHeader(std::string name, std::string value) {
@@ -109,7 +137,7 @@ Status ResponseAccumulator::AddHeader(std::string name, std::string value) {
 
 Status ResponseAccumulator::Write(std::string_view utf8) {
   if (ended_ || utf8.empty()) return Status();
-  body_.append(utf8);
+  encoder_.Append(utf8, body_);
   return buffer_ ? Status() : Flush();
 }
 
@@ -156,7 +184,7 @@ Status ResponseAccumulator::Redirect(std::string location) {
   // The location is the page's own text: encoded, it cannot inject markup.
   AppendHtmlEncoded(page, location);
   page += "\">here</a>.</body></html>";
-  body_ += page;
+  encoder_.Append(page, body_);
   redirect_location_ = std::move(location);
   ended_ = true;
   return Status();

@@ -5,9 +5,13 @@
 // The Response object drives it; the HTTP layer reads it once the page is
 // over (or streams it through a ResponseSink while the page runs).
 //
-// The body is UTF-8 and always sent as such: the Content-Type field is the
-// page's content type with "; charset=utf-8" in place of any charset the
-// page named.
+// Text is written as UTF-8 and converted as it is written into the output
+// code page (UTF-8, 65001, unless the page chose another), so a change of
+// code page applies to what is written after it. The Content-Type field is
+// the page's content type with "; charset=NAME" in place of any charset the
+// page named there. Code page and charset name go together: setting either
+// sets the other (see SetCodePage and SetCharset), so the name sent always
+// names the encoding of what is written after the last change.
 //
 // Flushing commits the head (status, fields, content type: changing them
 // afterwards fails, as the client may already have them) and the body
@@ -23,10 +27,13 @@
 // Used by the one worker thread running the page; nothing is locked.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "Automation/status.h"
+#include "Automation/text.h"
+#include "PageHost/objects/output_encoder.h"
 #include "PageHost/objects/page_request_data.h"
 
 namespace arbora::host {
@@ -49,7 +56,6 @@ class ResponseSink {
 class ResponseAccumulator {
  public:
   static constexpr std::string_view kDefaultContentType = "text/html";
-  static constexpr std::string_view kCharsetParameter = "charset=utf-8";
 
   ResponseAccumulator() = default;
   ResponseAccumulator(const ResponseAccumulator&) = delete;
@@ -73,8 +79,26 @@ class ResponseAccumulator {
   // characters; headers-already-sent.
   automation::Status SetContentType(std::string content_type);
   // The Content-Type field to send: the content type with its own charset
-  // parameters dropped and "; charset=utf-8" appended.
+  // parameters dropped and "; charset=" and charset() appended.
   std::string ContentTypeHeader() const;
+
+  // The code page output is converted to; 65001 (UTF-8) by default.
+  uint32_t code_page() const { return encoder_.code_page().number; }
+  // Converts what is written from now on to code page `number`. While the
+  // head is open the charset sent becomes the code page's name, unless
+  // charset() already names that code page (then the page's spelling
+  // stays); once the head is committed only the conversion changes.
+  // Errors: unknown-code-page for a number missing from the table (see
+  // code_pages.h); converter-unavailable when the system's iconv lacks it.
+  automation::Status SetCodePage(uint32_t number);
+
+  // The charset name sent; "utf-8" by default.
+  const std::string& charset() const { return charset_; }
+  // Sends `name` (kept as spelled, blanks around it dropped) as the charset
+  // and converts what is written from now on to the code page it names.
+  // Errors: unsupported-charset for a name of no known code page;
+  // converter-unavailable; headers-already-sent.
+  automation::Status SetCharset(automation::StringView name);
 
   // Fields to send besides Content-Type, in the order added.
   const HeaderFields& headers() const { return headers_; }
@@ -84,8 +108,9 @@ class ResponseAccumulator {
   // header); headers-already-sent.
   automation::Status AddHeader(std::string name, std::string value);
 
-  // Appends UTF-8 bytes to the body; with buffering off, flushes them at
-  // once. Errors: only the sink's, when it flushes.
+  // Appends UTF-8 text to the body, converted to the code page; with
+  // buffering off, flushes it at once. Errors: only the sink's, when it
+  // flushes.
   automation::Status Write(std::string_view utf8);
   // See the top of the file. Errors: the sink's.
   automation::Status Flush();
@@ -108,7 +133,8 @@ class ResponseAccumulator {
   bool ended() const { return ended_; }
   // Whether a flush has committed the head.
   bool headers_sent() const { return headers_sent_; }
-  // The body not yet handed to a sink (all of it when there is none).
+  // The body not yet handed to a sink (all of it when there is none), in
+  // the output code page.
   const std::string& body() const { return body_; }
   // Bytes handed to the sink so far.
   size_t bytes_sent() const { return bytes_sent_; }
@@ -120,6 +146,8 @@ class ResponseAccumulator {
   int status_code_ = 200;
   std::string reason_ = "OK";
   std::string content_type_{kDefaultContentType};
+  std::string charset_{"utf-8"};
+  OutputEncoder encoder_;
   HeaderFields headers_;
   std::string redirect_location_;
   // Invariant: committed_ <= body_.size(); bytes before committed_ have

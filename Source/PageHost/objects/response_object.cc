@@ -78,6 +78,9 @@ const TableFor<ResponseObject>& ResponseObject::Table() {
           .Method<&ResponseObject::Redirect>()
           .Member("End", 10, Type::None())
           .Method<&ResponseObject::End>()
+          .Member("CodePage", 11, Type::Long())
+          .Let<&ResponseObject::SetCodePage>()
+          .Get<&ResponseObject::CodePage>()
           .Build();
   return table;
 }
@@ -96,11 +99,15 @@ Status ResponseObject::SetContentType(const String& value) {
   return output_.SetContentType(automation::ToUtf8(value));
 }
 
-ErrorOr<String> ResponseObject::CharSet() { return String(u"utf-8"); }
+ErrorOr<String> ResponseObject::CharSet() { return automation::FromUtf8(output_.charset()); }
 
-Status ResponseObject::SetCharSet(const String& value) {
-  if (automation::EqualsIgnoringCase(value, "utf-8")) return Status();
-  return page_errors::UnsupportedCharset(value);
+Status ResponseObject::SetCharSet(const String& value) { return output_.SetCharset(value); }
+
+ErrorOr<int32_t> ResponseObject::CodePage() { return static_cast<int32_t>(output_.code_page()); }
+
+Status ResponseObject::SetCodePage(int32_t value) {
+  if (value < 0) return page_errors::UnknownCodePage(value);
+  return output_.SetCodePage(static_cast<uint32_t>(value));
 }
 
 ErrorOr<String> ResponseObject::StatusLine() {

@@ -4,8 +4,15 @@
 //
 //   Write(value)         appends the value's text as UTF-8 (Empty and Null
 //                        write nothing)
-//   ContentType          "text/html" by default; sent with "; charset=utf-8"
-//   CharSet              always "utf-8"; assigning any other name fails
+//   ContentType          "text/html" by default; sent with "; charset=" and
+//                        the CharSet
+//   CharSet              the charset name sent, "utf-8" by default; setting
+//                        a known name also sets the CodePage, any other
+//                        name fails (invalid procedure call)
+//   CodePage             the code page output is converted to as it is
+//                        written, 65001 (UTF-8) by default; setting it also
+//                        sets the CharSet to its name; an unknown number
+//                        fails (invalid procedure call)
 //   Status               "200 OK"; assigned as "NNN reason" (or "NNN")
 //   AddHeader(n, v)      a field to send; CR, LF or NUL in either is refused
 //   Buffer               True by default; False sends each Write at once
@@ -39,6 +46,8 @@ class ResponseObject final : public automation::DispatchObject<ResponseObject> {
   automation::Status SetContentType(const automation::String& value);
   automation::ErrorOr<automation::String> CharSet();
   automation::Status SetCharSet(const automation::String& value);
+  automation::ErrorOr<int32_t> CodePage();
+  automation::Status SetCodePage(int32_t value);
   automation::ErrorOr<automation::String> StatusLine();
   automation::Status SetStatusLine(const automation::String& value);
   automation::Status AddHeader(const automation::String& name, const automation::String& value);

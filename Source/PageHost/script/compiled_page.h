@@ -32,8 +32,11 @@ struct CompiledPage {
   bool UpToDate() const;
 };
 
-// Compiles `program` in a heap of its own. Fails with kSyntax (located in
-// the page's files) when the script does not compile, or kEngine.
+// Compiles `program` in a heap of its own. Fails with kSyntax when the
+// script does not compile: located in the page's files by line, column and
+// the text of that line (the column of a fault at the end of the input is
+// just past the line's end), with a message that names post-ES5 syntax
+// when that is what the page used; or with kEngine.
 ScriptOr<std::shared_ptr<const CompiledPage>> CompilePage(PageProgram program);
 
 }  // namespace arbora::host

@@ -25,6 +25,14 @@ std::optional<FileStamp> StampOf(const fs::path& path) {
 
 namespace {
 
+// The byte column (0-based) in its line of `part`, a view into `text`.
+int ColumnIn(std::string_view text, std::string_view part) {
+  const size_t at = static_cast<size_t>(part.data() - text.data());
+  if (at == 0) return 0;
+  const size_t line_end = text.find_last_of("\r\n", at - 1);
+  return static_cast<int>(line_end == std::string_view::npos ? at : at - line_end - 1);
+}
+
 // Where an included file was asked for, to blame when it cannot be used.
 struct IncludeSite {
   std::string_view virtual_path;
@@ -48,6 +56,7 @@ class PageParser {
     program.source = std::move(generated.source);
     program.source_map = std::move(generated.source_map);
     program.files = std::move(files_);
+    program.texts = std::move(texts_);
     program.attributes = std::move(attributes_);
     return program;
   }
@@ -91,10 +100,10 @@ class PageParser {
           writer_.Text(index, segment.line, segment.text);
           break;
         case PageSegment::Kind::kCode:
-          writer_.Code(index, segment.line, segment.text);
+          writer_.Code(index, segment.line, ColumnIn(body, segment.text), segment.text);
           break;
         case PageSegment::Kind::kExpression:
-          writer_.Expression(index, segment.line, segment.text);
+          writer_.Expression(index, segment.line, ColumnIn(body, segment.text), segment.text);
           break;
         case PageSegment::Kind::kInclude: {
           ScriptStatus s = Include(file, segment);
@@ -104,6 +113,7 @@ class PageParser {
       }
     }
     chain_.pop_back();
+    if (texts_[index].empty()) texts_[index] = std::string(body);
     return {};
   }
 
@@ -137,14 +147,16 @@ class PageParser {
       if (files_[i].file.absolute_path == file.absolute_path) return static_cast<int>(i);
     }
     files_.push_back(PageFile{file, stamp});
+    texts_.emplace_back();
     return writer_.AddFile(file.virtual_path);
   }
 
   const PageRoot& site_;
   const PageParseOptions& options_;
   ProgramWriter writer_;
-  std::vector<PageFile> files_;  // files_[i] is source map file i
-  std::vector<fs::path> chain_;  // the files being read, outermost first
+  std::vector<PageFile> files_;     // files_[i] is source map file i
+  std::vector<std::string> texts_;  // texts_[i] is the text of files_[i]
+  std::vector<fs::path> chain_;     // the files being read, outermost first
   std::vector<std::pair<std::string, std::string>> attributes_;
 };
 

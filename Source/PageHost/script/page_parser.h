@@ -43,6 +43,9 @@ struct PageProgram {
   SourceMap source_map;
   // The page first, then every file it includes, each once.
   std::vector<PageFile> files;
+  // texts[i] is the UTF-8 text of files[i] as compiled (for showing the
+  // line of an error).
+  std::vector<std::string> texts;
   // The directive's attributes other than the language (names lower-case).
   std::vector<std::pair<std::string, std::string>> attributes;
 };

@@ -1,5 +1,7 @@
 #include "PageHost/script/program_writer.h"
 
+#include <algorithm>
+
 #include "PageHost/script/js_string_literal.h"
 
 namespace arbora::host {
@@ -12,6 +14,7 @@ void ProgramWriter::Begin(int file, int line) {
       program_.source_map.RelabelLastLine(file, line);
     } else {
       program_.source.push_back('\n');
+      line_start_ = program_.source.size();
       program_.source_map.AddLine(file, line);
       line_empty_ = true;
       after_code_ = false;
@@ -23,6 +26,7 @@ void ProgramWriter::Begin(int file, int line) {
 
 void ProgramWriter::LineBreak(int next_line) {
   program_.source.push_back('\n');
+  line_start_ = program_.source.size();
   line_ = next_line;
   program_.source_map.AddLine(file_, line_);
   line_empty_ = true;
@@ -54,21 +58,21 @@ void ProgramWriter::Text(int file, int line, std::string_view text) {
   }
 }
 
-void ProgramWriter::Code(int file, int line, std::string_view code) {
+void ProgramWriter::Code(int file, int line, int column, std::string_view code) {
   Begin(file, line);
   SeparateFromCode();
-  CopyScript(code);
+  CopyScript(code, column);
   after_code_ = true;
 }
 
-void ProgramWriter::Expression(int file, int line, std::string_view expression) {
+void ProgramWriter::Expression(int file, int line, int column, std::string_view expression) {
   Begin(file, line);
   SeparateFromCode();
   std::string& out = program_.source;
   out += kWriteValueFunction;
   out += "((";
   line_empty_ = false;
-  CopyScript(expression);
+  CopyScript(expression, column);
   // A // comment at the end of the expression would swallow the closing
   // parentheses.
   if (expression.find("//") != std::string_view::npos) LineBreak(line_);
@@ -76,41 +80,48 @@ void ProgramWriter::Expression(int file, int line, std::string_view expression) 
   line_empty_ = false;
 }
 
-void ProgramWriter::CopyScript(std::string_view script) {
+void ProgramWriter::CopyRun(std::string_view script, size_t from, size_t to, int file_column) {
+  if (to == from) return;
+  program_.source_map.AddSpan(static_cast<int>(program_.source.size() - line_start_), file_column,
+                              static_cast<int>(to - from));
+  program_.source.append(script.substr(from, to - from));
+  line_empty_ = false;
+}
+
+void ProgramWriter::CopyScript(std::string_view script, int column) {
   std::string& out = program_.source;
+  // The file column of script[i] is column + i - file_line_start.
+  size_t file_line_start = 0;
+  const auto file_column = [&](size_t i) { return column + static_cast<int>(i - file_line_start); };
   size_t i = 0;
   while (i < script.size()) {
-    const size_t stop = script.find_first_of("\r\n\xE2", i);
-    if (stop == std::string_view::npos) {
-      out.append(script.substr(i));
-      line_empty_ = false;
-      return;
-    }
-    if (stop > i) {
-      out.append(script.substr(i, stop - i));
-      line_empty_ = false;
-    }
+    const size_t stop = std::min(script.find_first_of("\r\n\xE2", i), script.size());
+    CopyRun(script, i, stop, file_column(i));
     i = stop;
+    if (i == script.size()) return;
     if (script[i] == '\n' || script[i] == '\r') {
       const bool crlf = script[i] == '\r' && i + 1 < script.size() && script[i + 1] == '\n';
       const size_t length = crlf ? 2 : 1;
       out.append(script.substr(i, length));
       i += length;
+      line_start_ = out.size();
       line_ = line_ + 1;
       program_.source_map.AddLine(file_, line_);
       line_empty_ = true;
+      file_line_start = i;
+      column = 0;
     } else if (script.compare(i, 3, "\xE2\x80\xA8") == 0 ||
                script.compare(i, 3, "\xE2\x80\xA9") == 0) {
       // The engine counts U+2028 and U+2029 as line ends; editors do not,
       // so the program gains a line and the file does not.
       out.append(script.substr(i, 3));
       i += 3;
+      line_start_ = out.size();
       program_.source_map.AddLine(file_, line_);
       line_empty_ = true;
     } else {
-      out.push_back(script[i]);
+      CopyRun(script, i, i + 1, file_column(i));
       ++i;
-      line_empty_ = false;
     }
   }
 }

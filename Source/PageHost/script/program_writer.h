@@ -4,7 +4,8 @@
 //   literal text      -> __write("text");        (one call per source line)
 //   <%= expression %> -> __writeValue((expression));
 //   <% code %>        -> the code, as it stands
-// and records the origin of every program line in a SourceMap.
+// and records the origin of every program line in a SourceMap, with the
+// columns every piece of copied script came from.
 //
 // Line breaks inside code and expressions are copied, so each line of code
 // stays one line of the program; a line break in literal text is written
@@ -40,10 +41,11 @@ class ProgramWriter {
     return program_.source_map.AddFile(std::move(virtual_path));
   }
 
-  // Each starts at `line` of `file`.
+  // Each starts at `line` of `file`; script starts at byte `column`
+  // (0-based) of that line.
   void Text(int file, int line, std::string_view text);
-  void Code(int file, int line, std::string_view code);
-  void Expression(int file, int line, std::string_view expression);
+  void Code(int file, int line, int column, std::string_view code);
+  void Expression(int file, int line, int column, std::string_view expression);
 
   GeneratedProgram Finish() &&;
 
@@ -54,14 +56,19 @@ class ProgramWriter {
   void LineBreak(int next_line);
   // Ends the last code segment's line before something else is written.
   void SeparateFromCode();
-  // Appends code or an expression, keeping the source map in step with
-  // every line terminator the script engine will count.
-  void CopyScript(std::string_view script);
+  // Appends code or an expression that starts at byte `column` of its
+  // file line, keeping the source map in step with every line terminator
+  // the script engine will count.
+  void CopyScript(std::string_view script, int column);
+  // Appends script[from, to), which lies on one line, and maps it.
+  void CopyRun(std::string_view script, size_t from, size_t to, int file_column);
 
   GeneratedProgram program_;
   // Origin of the current (last) program line.
   int file_ = -1;
   int line_ = 0;
+  // Where the current program line starts in the source.
+  size_t line_start_ = 0;
   bool line_empty_ = true;
   bool after_code_ = false;
 };

@@ -28,21 +28,24 @@ int FirstProgramLine(std::string_view stack, std::string_view program_name) {
   return 0;
 }
 
-void StripLineSuffix(std::string& message) {
-  if (message.empty() || message.back() != ')') return;
+// Returns whether the suffix said "end of input".
+bool StripLineSuffix(std::string& message) {
+  if (message.empty() || message.back() != ')') return false;
   const size_t open = message.rfind(" (line ");
-  if (open == std::string::npos) return;
+  if (open == std::string::npos) return false;
   size_t p = open + 7;
   const size_t digits = p;
   while (p < message.size() && message[p] >= '0' && message[p] <= '9') ++p;
-  if (p == digits) return;
+  if (p == digits) return false;
   const std::string_view rest = std::string_view(message).substr(p);
   if (rest == ")") {
     message.erase(open);
   } else if (rest == ", end of input)") {
     // Worth keeping: it says the fault is something left open.
     message.replace(open, std::string::npos, " (at the end of the input)");
+    return true;
   }
+  return false;
 }
 
 }  // namespace
@@ -84,7 +87,7 @@ ThrownValue PopThrownValue(duk_context* ctx, std::string_view program_name) {
     thrown.message = "uncaught exception (its description could not be read)";
   }
   duk_pop(ctx);
-  StripLineSuffix(thrown.message);
+  thrown.at_end_of_input = StripLineSuffix(thrown.message);
   return thrown;
 }
 

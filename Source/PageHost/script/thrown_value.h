@@ -22,6 +22,9 @@ struct ThrownValue {
   // The program line it was thrown at; 0 when unknown (a thrown value that
   // is not an Error object).
   int program_line = 0;
+  // A syntax error the compiler met at the end of the input (something
+  // left open).
+  bool at_end_of_input = false;
   // The error's numeric `number` property, when it has one (host object
   // errors carry their Automation status there).
   std::optional<int32_t> number;

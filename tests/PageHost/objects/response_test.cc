@@ -19,6 +19,19 @@ namespace {
 constexpr automation::StatusCode kInvalidArgument =
     automation::errors::CodeOf(automation::errors::Number::kInvalidProcedureCall);
 
+// Records what a streaming host would send.
+class RecordingSink final : public ResponseSink {
+ public:
+  Status Send(const ResponseAccumulator& response, std::string_view body, bool first) override {
+    if (first)
+      heads.push_back(std::to_string(response.status_code()) + " " + response.ContentTypeHeader());
+    chunks.emplace_back(body);
+    return Status();
+  }
+  std::vector<std::string> heads;
+  std::vector<std::string> chunks;
+};
+
 class ResponseTest : public ::testing::Test {
  protected:
   Status Invoke(std::u16string_view name, std::vector<Variant> args = {}) {
@@ -48,10 +61,9 @@ TEST_F(ResponseTest, WritesTextOfAnyValueAsUtf8) {
   EXPECT_TRUE(out_.body().ends_with("<BR>"));
 }
 
-TEST_F(ResponseTest, ContentTypeAlwaysCarriesUtf8) {
+TEST_F(ResponseTest, ContentTypeCarriesTheCharSet) {
   EXPECT_EQ(Read(u"ContentType"), "text/html");
   EXPECT_EQ(out_.ContentTypeHeader(), "text/html; charset=utf-8");
-  EXPECT_EQ(Read(u"CharSet"), "utf-8");
   ASSERT_TRUE(Let(u"ContentType", T("text/xml; Charset=iso-8859-1; q=1")).ok());
   EXPECT_EQ(Read(u"ContentType"), "text/xml; Charset=iso-8859-1; q=1");
   EXPECT_EQ(out_.ContentTypeHeader(), "text/xml; q=1; charset=utf-8");
@@ -59,12 +71,90 @@ TEST_F(ResponseTest, ContentTypeAlwaysCarriesUtf8) {
   ASSERT_TRUE(Invoke(u"AddHeader", {T("content-type"), T("text/plain")}).ok());
   EXPECT_EQ(out_.ContentTypeHeader(), "text/plain; charset=utf-8");
   EXPECT_TRUE(out_.headers().empty());
+  ASSERT_TRUE(Let(u"CodePage", Variant::Long(1252)).ok());
+  EXPECT_EQ(out_.ContentTypeHeader(), "text/plain; charset=windows-1252");
 
-  EXPECT_TRUE(Let(u"CharSet", T("UTF-8")).ok());
-  EXPECT_EQ(Let(u"CharSet", T("iso-8859-1")).code(), kInvalidArgument);
   EXPECT_EQ(Let(u"ContentType", T("text/html\r\nX-Evil: 1")).code(), kInvalidArgument);
   EXPECT_EQ(Let(u"ContentType", T(" ")).code(), kInvalidArgument);
   EXPECT_EQ(out_.content_type(), "text/plain");
+}
+
+// Each step sets CodePage (a number) or CharSet (a name); both are then
+// read back, and the charset is what the header sends.
+TEST_F(ResponseTest, CodePageAndCharSetSetEachOther) {
+  EXPECT_EQ(Get(response_, u"CodePage").long_value(), 65001);
+  EXPECT_EQ(Read(u"CharSet"), "utf-8");
+  struct Step {
+    const char* member;
+    Variant value;
+    int32_t code_page;
+    const char* charset;
+  };
+  const Step steps[] = {
+      {"CodePage", Variant::Long(1252), 1252, "windows-1252"},
+      {"CharSet", T("ISO-8859-1"), 28591, "ISO-8859-1"},
+      // The page's spelling stays while it names the code page in use.
+      {"CodePage", Variant::Long(28591), 28591, "ISO-8859-1"},
+      {"CharSet", T(" latin1 "), 28591, "latin1"},
+      {"CharSet", T("CP1251"), 1251, "CP1251"},
+      {"CodePage", T("932"), 932, "shift_jis"},
+      {"CharSet", T("UTF-8"), 65001, "UTF-8"},
+      {"CodePage", Variant::Long(20127), 20127, "us-ascii"},
+      {"CodePage", Variant::Long(65001), 65001, "utf-8"},
+  };
+  for (const Step& step : steps) {
+    ASSERT_TRUE(Let(U(step.member), step.value).ok()) << step.member << " " << step.charset;
+    EXPECT_EQ(Get(response_, u"CodePage").long_value(), step.code_page) << step.charset;
+    EXPECT_EQ(Read(u"CharSet"), step.charset);
+    EXPECT_EQ(out_.ContentTypeHeader(), std::string("text/html; charset=") + step.charset);
+  }
+}
+
+TEST_F(ResponseTest, UnknownCodePagesAndCharSetsFailAndChangeNothing) {
+  ASSERT_TRUE(Let(u"CodePage", Variant::Long(1252)).ok());
+  for (const int32_t number : {0, 1, 1234, 65000, -1, 1200}) {
+    const Status s = Let(u"CodePage", Variant::Long(number));
+    EXPECT_EQ(s.code(), kInvalidArgument) << number;
+    EXPECT_NE(U8(s.description()).find("Response.CodePage: " + std::to_string(number)),
+              std::string::npos)
+        << U8(s.description());
+  }
+  for (const char* name : {"", "klingon", "utf-16", "windows-1252\r\nX-Evil: 1", "cp", "cp99999"}) {
+    EXPECT_EQ(Let(u"CharSet", T(name)).code(), kInvalidArgument) << name;
+  }
+  EXPECT_EQ(Get(response_, u"CodePage").long_value(), 1252);
+  EXPECT_EQ(Read(u"CharSet"), "windows-1252");
+}
+
+TEST_F(ResponseTest, BodyIsSentInTheCodePage) {
+  ASSERT_TRUE(Let(u"CodePage", Variant::Long(1252)).ok());
+  // Literal page text reaches the response the same way.
+  ASSERT_TRUE(out_.Write("caf\xC3\xA9 \xE2\x82\xAC"
+                         "5 \xE2\x80\x93 \xE2\x80\x9Cq\xE2\x80\x9D")
+                  .ok());
+  // Greek omega and an emoji are not in windows-1252.
+  ASSERT_TRUE(Invoke(u"Write", {T(" \xCE\xA9\xF0\x9F\x98\x80!")}).ok());
+  EXPECT_EQ(out_.body(),
+            "caf\xE9 \x80"
+            "5 \x96 \x93q\x94 &#937;&#128512;!");
+}
+
+TEST_F(ResponseTest, ACodePageChangeAppliesToWhatIsWrittenAfterIt) {
+  RecordingSink sink;
+  out_.set_sink(&sink);
+  const std::string e_acute = "\xC3\xA9";
+  ASSERT_TRUE(Invoke(u"Write", {T(e_acute)}).ok());
+  ASSERT_TRUE(Let(u"CodePage", Variant::Long(28591)).ok());
+  ASSERT_TRUE(Invoke(u"Write", {T(e_acute)}).ok());
+  ASSERT_TRUE(Invoke(u"Flush").ok());
+  // The head is out: the conversion still changes, the name sent cannot.
+  ASSERT_TRUE(Let(u"CodePage", Variant::Long(65001)).ok());
+  EXPECT_EQ(Read(u"CharSet"), "iso-8859-1");
+  EXPECT_EQ(Let(u"CharSet", T("utf-8")).code(), automation::errors::kFailCode);
+  ASSERT_TRUE(Invoke(u"Write", {T(e_acute)}).ok());
+  ASSERT_TRUE(Invoke(u"Flush").ok());
+  EXPECT_EQ(sink.heads, (std::vector<std::string>{"200 text/html; charset=iso-8859-1"}));
+  EXPECT_EQ(sink.chunks, (std::vector<std::string>{e_acute + "\xE9", e_acute}));
 }
 
 TEST_F(ResponseTest, StatusLines) {
@@ -162,19 +252,6 @@ TEST_F(ResponseTest, ClearDropsOnlyWhatIsNotFlushed) {
   EXPECT_EQ(Invoke(u"Redirect", {T("/x")}).code(), sent);
   EXPECT_FALSE(out_.ended());
 }
-
-// Records what a streaming host would send.
-class RecordingSink final : public ResponseSink {
- public:
-  Status Send(const ResponseAccumulator& response, std::string_view body, bool first) override {
-    if (first)
-      heads.push_back(std::to_string(response.status_code()) + " " + response.ContentTypeHeader());
-    chunks.emplace_back(body);
-    return Status();
-  }
-  std::vector<std::string> heads;
-  std::vector<std::string> chunks;
-};
 
 TEST_F(ResponseTest, FlushHandsBufferedOutputToTheSink) {
   RecordingSink sink;

@@ -82,6 +82,102 @@ const ErrorCase kErrorCases[] = {
 INSTANTIATE_TEST_SUITE_P(Errors, ScriptErrorTest, ::testing::ValuesIn(kErrorCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A page that does not compile, and where its error must point: the line,
+// the column (in characters) and the text of the line in the file at
+// fault. Each page is written as /case.asp; `include` (when set) as
+// /lib/case.inc.
+struct SyntaxCase {
+  const char* name;
+  const char* page;
+  const char* include;
+  int line;
+  int column;
+  const char* source_line;
+  const char* message_part;
+};
+
+class SyntaxLocationTest : public ::testing::TestWithParam<SyntaxCase> {};
+
+TEST_P(SyntaxLocationTest, PointsAtTheMistake) {
+  const SyntaxCase& c = GetParam();
+  TempSite site;
+  site.Write(std::string(c.name) + ".asp", c.page);
+  if (c.include) site.Write(std::string("lib/") + c.name + ".inc", c.include);
+  auto engine = MakeEngine(site);
+  ScriptOr<std::string> output = Render(*engine, std::string("/") + c.name + ".asp");
+  ASSERT_FALSE(output.ok());
+  const ScriptError& error = output.error();
+  EXPECT_EQ(error.kind, ScriptError::Kind::kSyntax) << error.ToString();
+  EXPECT_EQ(error.virtual_path, c.include ? std::string("/lib/") + c.name + ".inc"
+                                          : std::string("/") + c.name + ".asp");
+  EXPECT_EQ(error.line, c.line) << error.ToString();
+  EXPECT_EQ(error.column, c.column) << error.ToString();
+  EXPECT_EQ(error.source_line, c.source_line);
+  EXPECT_NE(error.message.find(c.message_part), std::string::npos) << error.message;
+  EXPECT_TRUE(error.message.starts_with("SyntaxError: ")) << error.message;
+}
+
+constexpr char kEs5[] = "is not ES5: pages are written in ES5 JavaScript (";
+
+const SyntaxCase kSyntaxCases[] = {
+    // Text with a two-byte character before the code on the same line.
+    {"mid_line", "<p>caf\xC3\xA9</p><% var x = 1; var = 2; %>\n", nullptr, 1, 30,
+     "<p>caf\xC3\xA9</p><% var x = 1; var = 2; %>", "invalid variable declaration"},
+    // The expression ends too early: the fault is where it ends.
+    {"in_include", "<p>\n<!-- #include file=\"lib/in_include.inc\" -->\n", "text\n  <%= 1 + %>\n",
+     2, 11, "  <%= 1 + %>", "empty expression not allowed"},
+    {"second_line_of_block", "<%\n  var a = (1 +;\n%>\n", nullptr, 2, 15, "  var a = (1 +;",
+     "empty expression not allowed"},
+    // Cutting the line inside the string must not be taken for the fault.
+    {"after_string", "<% var s = \"a + b ( c\" + ; %>", nullptr, 1, 26,
+     "<% var s = \"a + b ( c\" + ; %>", "empty expression not allowed"},
+    {"string_is_the_fault", "<% var a = 1 'x y'; %>", nullptr, 1, 14, "<% var a = 1 'x y'; %>",
+     "unterminated statement"},
+    {"unclosed", "<% if (true) { %>\nyes", nullptr, 2, 4, "yes", "at the end of the input"},
+    {"let", "<ul><% let total = 0; %></ul>", nullptr, 1, 8, "<ul><% let total = 0; %></ul>",
+     "'let' is not ES5: pages are written in ES5 JavaScript (use var)"},
+    {"strict_let", "<% 'use strict';\nlet n = 1; %>", nullptr, 2, 1, "let n = 1; %>", "'let' "},
+    {"const_in_for", "<% for (const v of list) {} %>", nullptr, 1, 9,
+     "<% for (const v of list) {} %>", "'const' in a for loop "},
+    {"async", "<% async function load() {} %>", nullptr, 1, 4, "<% async function load() {} %>",
+     "'async' "},
+    {"arrow", "<% var f = (a) => a * 2; %>", nullptr, 1, 16, "<% var f = (a) => a * 2; %>",
+     "an arrow function (=>) "},
+    {"arrow_bare", "<%= [1].map(x => x + 1) %>", nullptr, 1, 15, "<%= [1].map(x => x + 1) %>",
+     "an arrow function (=>) "},
+    {"template", "<% var s = `x`; %>", nullptr, 1, 12, "<% var s = `x`; %>",
+     "a template literal (`...`) "},
+    {"class", "<% class Cart {} %>", nullptr, 1, 4, "<% class Cart {} %>", "'class' "},
+    {"default_parameter", "<% function f(a, b = 2) { return a; } %>", nullptr, 1, 20,
+     "<% function f(a, b = 2) { return a; } %>", "a default parameter value "},
+    {"spread", "<% f(...args); %>", nullptr, 1, 6, "<% f(...args); %>", "spread or rest (...) "},
+    {"for_of", "<% for (var item of items) {} %>", nullptr, 1, 18,
+     "<% for (var item of items) {} %>", "'for...of' "},
+    {"for_of_bare", "<%\nfor (item of items) {}\n%>", nullptr, 2, 11, "for (item of items) {}",
+     "'for...of' "},
+    {"destructuring", "<% var {a, b} = o; %>", nullptr, 1, 8, "<% var {a, b} = o; %>",
+     "destructuring "},
+    {"generator", "<% function* gen() {} %>", nullptr, 1, 4, "<% function* gen() {} %>",
+     "a generator (function*) "},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pages, SyntaxLocationTest, ::testing::ValuesIn(kSyntaxCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SyntaxLocation, EveryPostEs5MessageSaysPagesAreEs5) {
+  for (const SyntaxCase& c : kSyntaxCases) {
+    const std::string_view part = c.message_part;
+    if (part.ends_with(" ") || part.starts_with("'let'")) {
+      TempSite site;
+      site.Write("p.asp", c.page);
+      auto engine = MakeEngine(site);
+      ScriptOr<std::string> output = Render(*engine, "/p.asp");
+      ASSERT_FALSE(output.ok()) << c.name;
+      EXPECT_NE(output.error().message.find(kEs5), std::string::npos) << output.error().message;
+    }
+  }
+}
+
 TEST(ScriptError, ToStringLeavesOutWhatIsUnknown) {
   EXPECT_EQ(RuntimeScriptError("m", "/a.asp", 3).ToString(), "/a.asp(3): m");
   EXPECT_EQ(PageError("m", "/a.asp").ToString(), "/a.asp: m");
