@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "PageHost/objects/output_encoder.h"
 #include "PageHost/objects/text_encoding.h"
 
 namespace arbora::host {
@@ -130,14 +131,25 @@ std::string ErrorText(const ScriptError& error) {
 }
 
 PageResponse ErrorResponse(const ScriptError& error, ErrorView view,
-                           std::string_view written_so_far, std::string_view error_id) {
+                           std::string_view written_so_far, std::string_view error_id,
+                           OutputEncoding encoding) {
   PageResponse response;
   response.status = 500;
-  response.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
   if (view == ErrorView::kDetails) {
+    response.headers.emplace_back("Content-Type",
+                                  "text/html; charset=" + std::string(encoding.charset));
     response.body.assign(written_so_far);
-    AppendDetails(response.body, error, error_id);
+    std::string details;
+    AppendDetails(details, error, error_id);
+    OutputEncoder encoder;
+    const CodePage* page = FindCodePage(encoding.code_page);
+    if (page != nullptr && encoder.SetCodePage(*page)) {
+      encoder.Append(details, response.body);
+    } else {
+      response.body += details;
+    }
   } else {
+    response.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
     AppendGeneric(response.body, error_id);
   }
   return response;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "PageHost/http/page_handler.h"
+#include "PageHost/objects/code_pages.h"
 #include "PageHost/script/script_error.h"
 
 namespace arbora::host {
@@ -38,8 +39,17 @@ enum class ErrorView { kDetails, kGeneric };
 // and `error_id`. kGeneric: a short page of its own, without what the page
 // wrote (half a page could carry what the details would have hidden),
 // naming only `error_id`.
+//
+// `written_so_far` is in the page's output encoding (`encoding`, UTF-8 by
+// default); the details are converted to it and the page is sent under its
+// charset, so the answer is one encoding throughout.
+struct OutputEncoding {
+  uint32_t code_page = kUtf8CodePage;
+  std::string_view charset = "utf-8";
+};
 PageResponse ErrorResponse(const ScriptError& error, ErrorView view,
-                           std::string_view written_so_far, std::string_view error_id);
+                           std::string_view written_so_far, std::string_view error_id,
+                           OutputEncoding encoding = {});
 
 // The error as one line of text, for logs and the console:
 // "/error.asp, line 5, column 3: Script error '800a0009': Subscript out of

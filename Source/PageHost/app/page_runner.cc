@@ -48,6 +48,10 @@ PageResponse ResponseOf(const ResponseAccumulator& out) {
   return response;
 }
 
+OutputEncoding EncodingOf(const ResponseAccumulator& out) {
+  return {.code_page = out.code_page(), .charset = out.charset()};
+}
+
 }  // namespace
 
 ScriptOr<std::unique_ptr<PageRunner>> PageRunner::Create(const std::filesystem::path& site_root,
@@ -65,7 +69,7 @@ PageRunner::PageRunner(std::unique_ptr<ScriptEngine> engine, PageRunnerOptions o
 }
 
 void PageRunner::Fail(const PageRequest& request, const ScriptError& error, std::string written,
-                      PageRun& run) const {
+                      OutputEncoding encoding, PageRun& run) const {
   const std::string id = NewErrorId();
   options_.error_log(ErrorLogLine(std::chrono::system_clock::now(), id, error, request.method,
                                   request.path.empty() ? request.virtual_path : request.path,
@@ -73,7 +77,7 @@ void PageRunner::Fail(const PageRequest& request, const ScriptError& error, std:
   const ErrorView view = ShowsDetails(options_.errors, request.remote_address)
                              ? ErrorView::kDetails
                              : ErrorView::kGeneric;
-  run.response = ErrorResponse(error, view, written, id);
+  run.response = ErrorResponse(error, view, written, id, encoding);
   run.error = ErrorText(error);
   run.written = std::move(written);
 }
@@ -96,7 +100,7 @@ PageRun PageRunner::Run(const PageRequest& request) {
       run.response.body = "Not Found\n";
       run.error = ErrorText(error);
     } else {
-      Fail(request, error, {}, run);
+      Fail(request, error, {}, {}, run);
     }
     return run;
   }
@@ -108,7 +112,7 @@ PageRun PageRunner::Run(const PageRequest& request) {
   ResponseOutput output(session.output());
   auto context = ScriptContext::Create(output);
   if (!context.ok()) {
-    Fail(request, context.error(), session.output().body(), run);
+    Fail(request, context.error(), session.output().body(), EncodingOf(session.output()), run);
     return run;
   }
   ScriptStatus bound = (*context)->CallProtected([&](duk_context* ctx) {
@@ -127,7 +131,7 @@ PageRun PageRunner::Run(const PageRequest& request) {
   const bool ended_by_page = session.output().ended();
   (void)session.End();
   if (!ran.ok() && !ended_by_page) {
-    Fail(request, ran.error(), session.output().body(), run);
+    Fail(request, ran.error(), session.output().body(), EncodingOf(session.output()), run);
     return run;
   }
   run.response = ResponseOf(session.output());

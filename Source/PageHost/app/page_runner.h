@@ -60,8 +60,9 @@ class PageRunner final : public PageHandler {
  private:
   PageRunner(std::unique_ptr<ScriptEngine> engine, PageRunnerOptions options);
   // Logs `error` and fills `run` with the answer `request`'s client sees.
+  // `written` is what the page wrote before it failed, in `encoding`.
   void Fail(const PageRequest& request, const ScriptError& error, std::string written,
-            PageRun& run) const;
+            OutputEncoding encoding, PageRun& run) const;
 
   std::unique_ptr<ScriptEngine> engine_;
   PageRunnerOptions options_;

@@ -56,6 +56,18 @@ TEST(ErrorPage, DetailsFollowWhatThePageWroteEncoded) {
             "<pre>\tif (a&lt;b) x\n\t     ^</pre><p>Error id 0badf00d</p>\n");
 }
 
+// A page that sends windows-1252 gets its error in windows-1252 too: one
+// encoding for the whole answer, named in its header.
+TEST(ErrorPage, DetailsAreInThePagesOutputEncoding) {
+  ScriptError error = RuntimeScriptError("caf\xC3\xA9 \xE2\x82\xAC \xCE\xA9", "/p.asp", 2);
+  const PageResponse r = ErrorResponse(error, ErrorView::kDetails, "caf\xE9", "0badf00d",
+                                       {.code_page = 1252, .charset = "Windows-1252"});
+  ASSERT_EQ(r.headers.size(), 1u);
+  EXPECT_EQ(r.headers[0].second, "text/html; charset=Windows-1252");
+  EXPECT_EQ(r.body.rfind("caf\xE9", 0), 0u);
+  EXPECT_NE(r.body.find("<p>caf\xE9 \x80 &#937;</p>"), std::string::npos) << r.body;
+}
+
 TEST(ErrorPage, GenericViewLeavesOutThePageAndTheError) {
   const PageResponse r =
       ErrorResponse(SyntaxErrorAtColumn(), ErrorView::kGeneric, "<p>so far</p>", "0badf00d");
