@@ -11,10 +11,6 @@ void SourceMap::AddLine(int file, int line) {
   lines_.push_back(Origin{static_cast<uint32_t>(file), static_cast<uint32_t>(line)});
 }
 
-void SourceMap::RelabelLastLine(int file, int line) {
-  lines_.back() = Origin{static_cast<uint32_t>(file), static_cast<uint32_t>(line)};
-}
-
 SourceLocation SourceMap::Find(int generated_line) const {
   if (generated_line < 1 || generated_line > line_count()) return {};
   const Origin& origin = lines_[generated_line - 1];

@@ -24,8 +24,6 @@ class SourceMap {
   int AddFile(std::string virtual_path);
   // Gives the next generated line (the first call: line 1) an origin.
   void AddLine(int file, int line);
-  // Gives the last generated line a new origin. REQUIRES: line_count() > 0
-  void RelabelLastLine(int file, int line);
 
   // The origin of the 1-based `generated_line`; unknown when out of range.
   SourceLocation Find(int generated_line) const;
