@@ -252,18 +252,19 @@ class Scanner {
     std::string_view list = text_.substr(list_start, close - list_start);
     const bool self_closing = !list.empty() && list.back() == '/';
     if (self_closing) list.remove_suffix(1);
+    // Text before the tag is not taken yet: line_ is where that text starts.
+    const int tag_line = line_ + CountLineEnds(text_.substr(pos_, at - pos_));
     ScriptOr<std::vector<MarkupAttribute>> attributes =
         ParseMarkupAttributes(list, Valueless::kAllowed);
     if (!attributes.ok()) {
       // Client markup is not this scanner's to judge, but a tag that may
       // be server code must never reach the client by mistake.
       if (FindNoCase(list, "runat", 0) == std::string_view::npos) return false;
-      return PageError("malformed <script> tag: " + attributes.error().message, {}, line_);
+      return PageError("malformed <script> tag: " + attributes.error().message, {}, tag_line);
     }
     const MarkupAttribute* runat = Find(*attributes, "runat");
     if (runat == nullptr || LowerAscii(runat->value) != "server") return false;
 
-    const int tag_line = line_;
     const auto fail = [tag_line](std::string message) {
       return PageError(std::move(message), {}, tag_line);
     };
