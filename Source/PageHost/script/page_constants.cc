@@ -1,6 +1,7 @@
 #include "PageHost/script/page_constants.h"
 
 #include "Automation/registry.h"
+#include "Automation/registry_errors.h"
 #include "Automation/server_loader.h"
 #include "Automation/text.h"
 
@@ -18,6 +19,9 @@ std::string Describe(const TypeLibraryReference& reference) {
 }
 
 ScriptError Failure(const TypeLibraryReference& reference, const automation::Status& status) {
+  if (status.code() == automation::errors::kLibraryNotRegisteredCode) {
+    return PageError("type library " + Describe(reference) + " is not registered");
+  }
   return PageError("type library " + Describe(reference) + ": " +
                    automation::ToUtf8(status.description()));
 }

@@ -40,7 +40,8 @@ class ScriptContext {
   ScriptContext& operator=(const ScriptContext&) = delete;
   ~ScriptContext();
 
-  // Runs `page`'s program; it is stopped when `deadline` passes. The
+  // Defines `page`'s constants (see DefinePageConstants), then
+  // runs `page`'s program; it is stopped when `deadline` passes. The
   // deadline is checked between bytecode instructions (every few hundred
   // thousand), so one long native call, such as a host object's method,
   // is not cut short. Globals
