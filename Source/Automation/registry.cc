@@ -243,4 +243,44 @@ ErrorOr<ClassRegistration> Registry::FindClass(const Guid& clsid) {
   return std::move(found).value().value();
 }
 
+ErrorOr<TypeLibraryRegistration> Registry::FindTypeLibrary(std::string_view name,
+                                                           std::optional<Version> version) {
+  return FindTypeLibraryWhere("t.name = ?1 COLLATE NOCASE", name, version);
+}
+
+ErrorOr<TypeLibraryRegistration> Registry::FindTypeLibrary(const Guid& libid,
+                                                           std::optional<Version> version) {
+  return FindTypeLibraryWhere("t.libid = ?1", ToString(libid), version);
+}
+
+ErrorOr<TypeLibraryRegistration> Registry::FindTypeLibraryWhere(std::string_view key_condition,
+                                                                std::string_view key,
+                                                                std::optional<Version> version) {
+  std::string what(key);
+  if (version)
+    what += " version " + std::to_string(version->major) + "." + std::to_string(version->minor);
+  auto find = [&]() -> ErrorOr<std::optional<TypeLibraryRegistration>> {
+    std::string sql =
+        "SELECT l.path, t.name, t.libid, t.version_major, t.version_minor FROM type_libraries t "
+        "JOIN libraries l ON l.id = t.library_id WHERE ";
+    sql += key_condition;
+    if (version) sql += " AND t.version_major = ?2 AND t.version_minor >= ?3";
+    sql += " ORDER BY t.version_major DESC, t.version_minor DESC, t.locale ASC LIMIT 1";
+    ARBORA_TRY_ASSIGN(Statement select, Statement::Prepare(db_, sql));
+    select.Bind(1, key);
+    if (version) select.Bind(2, version->major).Bind(3, version->minor);
+    ARBORA_TRY_ASSIGN(const bool row, select.Step());
+    if (!row) return std::optional<TypeLibraryRegistration>();
+    std::optional<Guid> libid = ParseGuid(select.Text(2));
+    if (!libid) return sqlite::Failure("malformed type library identifier");
+    return std::optional<TypeLibraryRegistration>(TypeLibraryRegistration{
+        select.Text(0), select.Text(1), *libid,
+        Version{static_cast<uint16_t>(select.Int(3)), static_cast<uint16_t>(select.Int(4))}});
+  };
+  ErrorOr<std::optional<TypeLibraryRegistration>> found = find();
+  if (!found.ok()) return Explain("looking up type library " + what, found.status());
+  if (!*found) return errors::LibraryNotRegistered(what);
+  return std::move(found).value().value();
+}
+
 }  // namespace arbora::automation

@@ -17,6 +17,7 @@
 // failing.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,6 +50,14 @@ ErrorOr<std::string> RegistryLocation();
 struct ClassRegistration {
   std::string library_path;  // absolute
   std::string threading_model;
+};
+
+// One registered type library.
+struct TypeLibraryRegistration {
+  std::string library_path;  // absolute: the server library that describes it
+  std::string name;
+  Guid libid;
+  Version version;
 };
 
 // One open registry database. A Registry is used by one thread at a time;
@@ -87,11 +96,26 @@ class Registry {
   // Where class `clsid` comes from; else the class-not-registered error.
   ErrorOr<ClassRegistration> FindClass(const Guid& clsid);
 
+  // The type library named `name` (compared without regard to ASCII letter
+  // case), or with identifier `libid`. With a `version`, the highest
+  // registered version of that major version whose minor version is at
+  // least the one asked for; without, the highest version registered. Of
+  // several locales, the lowest (the neutral one when registered). Else the
+  // library-not-registered error.
+  ErrorOr<TypeLibraryRegistration> FindTypeLibrary(std::string_view name,
+                                                   std::optional<Version> version);
+  ErrorOr<TypeLibraryRegistration> FindTypeLibrary(const Guid& libid,
+                                                   std::optional<Version> version);
+
  private:
   Registry(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
   // A failure of step `what` on this file: the file, the step and SQLite's
   // message in one description.
   Status Explain(std::string_view what, const Status& failure) const;
+  // Both lookups: `key_condition` tests the row against parameter ?1.
+  ErrorOr<TypeLibraryRegistration> FindTypeLibraryWhere(std::string_view key_condition,
+                                                        std::string_view key,
+                                                        std::optional<Version> version);
 
   sqlite3* db_;  // owned; closed by the destructor
   std::string path_;

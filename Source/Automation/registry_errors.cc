@@ -49,6 +49,10 @@ Status NotALibrary(std::string_view path, std::string_view why) {
               Join(Join(path, " is not a valid shared library"), why.empty() ? "" : Join(": ", why)));
 }
 
+Status LibraryNotRegistered(std::string_view what) {
+  return Make(kLibraryNotRegisteredCode, Join("Library not registered: ", what));
+}
+
 Status RegistryFailure(std::string_view what, std::string_view why) {
   return Make(kFailCode, Join(Join("Registry: ", what), Join(": ", why)));
 }
@@ -71,6 +75,8 @@ String DescriptionOfCode(StatusCode code) {
       return u"The specified procedure could not be found.";
     case kBadExeFormatCode:
       return u"Not a valid shared library.";
+    case kLibraryNotRegisteredCode:
+      return u"Library not registered.";
     case kNoInterfaceCode:
       return u"No such interface supported";
     case 0x8007000Eu:

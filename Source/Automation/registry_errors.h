@@ -19,6 +19,7 @@ inline constexpr StatusCode kClassNotAvailableCode = 0x80040111u;   // the facto
 inline constexpr StatusCode kModuleNotFoundCode = 0x8007007Eu;      // library could not be loaded
 inline constexpr StatusCode kProcNotFoundCode = 0x8007007Fu;        // entry point missing
 inline constexpr StatusCode kBadExeFormatCode = 0x800700C1u;        // not a loadable library
+inline constexpr StatusCode kLibraryNotRegisteredCode = 0x8002801Du;  // no such type library
 
 // The class identifier `clsid` names no registered class.
 Status ClassNotRegistered(const Guid& clsid);
@@ -32,6 +33,9 @@ Status ModuleNotFound(std::string_view path, std::string_view why);
 Status EntryPointNotFound(std::string_view path, std::string_view entry_point);
 // `path` is not a shared object of this machine.
 Status NotALibrary(std::string_view path, std::string_view why);
+// No type library matching `what` (a name or identifier, and a version) is
+// registered.
+Status LibraryNotRegistered(std::string_view what);
 // A registry failure: `what` says which step, `why` the database's message.
 Status RegistryFailure(std::string_view what, std::string_view why);
 // Any other failure with the unspecified-error code.

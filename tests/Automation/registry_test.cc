@@ -262,6 +262,52 @@ TEST_F(RegistryTest, RejectedRecordsChangeNothing) {
   }
 }
 
+TEST_F(RegistryTest, FindsTypeLibrariesByNameOrIdentifierAndVersion) {
+  // AlphaLib 3.4 (locale 1033), and 2.9, 3.6 and 3.6 neutral from other files.
+  ASSERT_TRUE(registry_->Register(AlphaRecord(), alpha_path_).ok());
+  const struct {
+    Version version;
+    uint32_t locale;
+    const char* file;
+  } others[] = {{{2, 9}, 0, "a29.so"}, {{3, 6}, 1033, "a36.so"}, {{3, 6}, 0, "a36n.so"}};
+  for (const auto& other : others) {
+    TypeLibraryRecord record = AlphaRecord();
+    record.classes = {};
+    record.version = other.version;
+    record.locale = other.locale;
+    ASSERT_TRUE(registry_->Register(record, folder_ / other.file).ok());
+  }
+  ASSERT_TRUE(registry_->Register(BetaRecord(), beta_path_).ok());
+
+  const struct {
+    std::optional<Version> asked;
+    const char* file;  // nullptr: not registered
+  } cases[] = {
+      {std::nullopt, "a36n.so"}, {Version{3, 0}, "a36n.so"}, {Version{3, 6}, "a36n.so"},
+      {Version{2, 0}, "a29.so"}, {Version{3, 7}, nullptr},   {Version{4, 0}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked ? std::to_string(c.asked->major) + "." + std::to_string(c.asked->minor)
+                         : "no version");
+    for (const ErrorOr<TypeLibraryRegistration>& found :
+         {registry_->FindTypeLibrary("aLPHAlIB", c.asked),
+          registry_->FindTypeLibrary(Id(100), c.asked)}) {
+      if (c.file == nullptr) {
+        EXPECT_EQ(found.status().code(), errors::kLibraryNotRegisteredCode);
+        continue;
+      }
+      ASSERT_TRUE(found.ok()) << ToUtf8(found.status().description());
+      EXPECT_EQ(found->library_path, folder_ / c.file);
+      EXPECT_EQ(found->name, "AlphaLib");
+      EXPECT_EQ(found->libid, Id(100));
+    }
+  }
+  const Status missing = registry_->FindTypeLibrary("Gamma", std::nullopt).status();
+  EXPECT_EQ(missing.code(), errors::kLibraryNotRegisteredCode);
+  EXPECT_NE(ToUtf8(missing.description()).find("Gamma"), std::string::npos);
+  EXPECT_EQ(registry_->FindTypeLibrary("BetaLib", std::nullopt)->library_path, beta_path_);
+}
+
 TEST(RegistryOpen, FailsClearlyForFilesThatAreNoRegistry) {
   TempFolder folder;
   const std::string text_file = folder / "notes.txt";

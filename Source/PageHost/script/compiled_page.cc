@@ -109,6 +109,7 @@ ScriptOr<std::shared_ptr<const CompiledPage>> CompilePage(PageProgram program) {
   page->source_map = std::move(program.source_map);
   page->files = std::move(program.files);
   page->attributes = std::move(program.attributes);
+  page->constants = std::move(program.constants);
   return std::shared_ptr<const CompiledPage>(std::move(page));
 }
 

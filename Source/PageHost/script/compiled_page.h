@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "PageHost/script/page_constants.h"
 #include "PageHost/script/page_parser.h"
 #include "PageHost/script/script_error.h"
 #include "PageHost/script/source_map.h"
@@ -27,6 +28,8 @@ struct CompiledPage {
   std::vector<PageFile> files;
   // The directive's attributes other than the language.
   std::vector<std::pair<std::string, std::string>> attributes;
+  // Globals defined before the program runs; resolved when it was compiled.
+  std::vector<PageConstant> constants;
 
   // Whether every file still has the stamp it had when it was read.
   bool UpToDate() const;

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <system_error>
+#include <unordered_set>
 
+#include "PageHost/script/code_page.h"
+#include "PageHost/script/markup_attributes.h"
 #include "PageHost/script/page_syntax.h"
 #include "PageHost/script/program_writer.h"
-#include "PageHost/script/utf8.h"
 
 namespace arbora::host {
 
@@ -33,11 +36,24 @@ int ColumnIn(std::string_view text, std::string_view part) {
   return static_cast<int>(line_end == std::string_view::npos ? at : at - line_end - 1);
 }
 
-// Where an included file was asked for, to blame when it cannot be used.
+// Where a file was asked for (an include, or a server block's src), to
+// blame when it cannot be used.
 struct IncludeSite {
   std::string_view virtual_path;
   int line;
-  std::string_view directive;  // e.g. file="x.inc"
+  std::string directive;  // e.g. #include file="x.inc"
+};
+
+// A file's text, decoded to UTF-8, with its stamp taken before it was read
+// (so that a change made while it was being read still shows as a change).
+struct SourceText {
+  std::string text;
+  FileStamp stamp;
+};
+
+struct FoundTypeLibrary {
+  TypeLibraryReference reference;
+  std::string virtual_path;  // of the file whose comment named it
 };
 
 class PageParser {
@@ -50,8 +66,10 @@ class PageParser {
     if (!page.ok()) return PageError(page.error().message, std::string(virtual_path));
     ScriptStatus s = ParseFile(*page, nullptr);
     if (!s.ok()) return s.error();
-    GeneratedProgram generated = std::move(writer_).Finish();
     PageProgram program;
+    s = ResolveTypeLibraries(program.constants);
+    if (!s.ok()) return s.error();
+    GeneratedProgram generated = std::move(*writer_).Finish();
     program.virtual_path = page->virtual_path;
     program.source = std::move(generated.source);
     program.source_map = std::move(generated.source_map);
@@ -62,102 +80,179 @@ class PageParser {
   }
 
  private:
-  // `from` is null for the page itself.
-  ScriptStatus ParseFile(const RootedFile& file, const IncludeSite* from) {
-    const auto blame = [&](std::string message) {
-      if (from == nullptr) return PageError(std::move(message), file.virtual_path);
-      return PageError("#include " + std::string(from->directive) + ": " + message,
-                       std::string(from->virtual_path), from->line);
-    };
+  // The text of `file`, the page when `from` is null. The page's code page
+  // is settled here, from the page's own bytes.
+  ScriptOr<SourceText> Read(const RootedFile& file, const IncludeSite* from) {
     std::optional<FileStamp> stamp = StampOf(file.absolute_path);
     std::error_code ec;
     if (!stamp || !fs::is_regular_file(file.absolute_path, ec)) {
       if (from == nullptr) return NotFoundError(file.virtual_path);
-      return blame("'" + file.virtual_path + "' not found");
+      return Blame(*from, "'" + file.virtual_path + "' not found");
     }
     std::ifstream in(file.absolute_path, std::ios::binary);
-    std::string text(std::istreambuf_iterator<char>(in), {});
-    if (!in.good() && !in.eof()) return blame("'" + file.virtual_path + "' cannot be read");
-    // Kept until the program is finished: the syntax's segments view it.
-    std::string_view body = text;
-    if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
-    if (const size_t bad = FindInvalidUtf8(body); bad != std::string_view::npos) {
-      return PageError("the file is not UTF-8", file.virtual_path,
-                       1 + CountLineEnds(body.substr(0, bad)));
+    SourceText source{std::string(std::istreambuf_iterator<char>(in), {}), *stamp};
+    if (!in.good() && !in.eof()) {
+      const std::string message = "'" + file.virtual_path + "' cannot be read";
+      if (from == nullptr) return PageError(message, file.virtual_path);
+      return Blame(*from, message);
     }
+    const bool utf8_mark = std::string_view(source.text).starts_with("\xEF\xBB\xBF");
+    if (utf8_mark) source.text.erase(0, 3);
+    if (from == nullptr) {
+      ScriptOr<std::optional<uint32_t>> declared = DeclaredCodePage(source.text);
+      if (!declared.ok()) {
+        return PageError(declared.error().message, file.virtual_path, declared.error().line);
+      }
+      code_page_ = declared->value_or(options_.default_code_page);
+      if (*declared && !IsSupportedCodePage(code_page_)) {
+        return PageError("code page " + std::to_string(code_page_) + " is not supported",
+                         file.virtual_path, 1);
+      }
+    }
+    ScriptStatus decoded = DecodeToUtf8(source.text, utf8_mark ? kUtf8CodePage : code_page_);
+    if (!decoded.ok()) {
+      return PageError(decoded.error().message, file.virtual_path, decoded.error().line);
+    }
+    return source;
+  }
+
+  static ScriptError Blame(const IncludeSite& site, const std::string& message) {
+    return PageError(site.directive + ": " + message, std::string(site.virtual_path), site.line);
+  }
+
+  // `from` is null for the page itself.
+  ScriptStatus ParseFile(const RootedFile& file, const IncludeSite* from) {
+    ScriptOr<SourceText> source = Read(file, from);
+    if (!source.ok()) return std::move(source).error();
     ScriptOr<PageSyntax> syntax =
-        ParsePageSyntax(body, from == nullptr ? Directive::kAllowed : Directive::kRefused);
+        ParsePageSyntax(source->text, from == nullptr ? Directive::kAllowed : Directive::kRefused);
     if (!syntax.ok()) {
       return PageError(syntax.error().message, file.virtual_path, syntax.error().line);
     }
-    if (from == nullptr) attributes_ = std::move(syntax->attributes);
+    if (from == nullptr) {
+      attributes_ = std::move(syntax->attributes);
+      writer_.emplace(syntax->language);
+    }
+    for (TypeLibraryReference& reference : syntax->type_libraries) {
+      type_libraries_.push_back(FoundTypeLibrary{std::move(reference), file.virtual_path});
+    }
 
-    const int index = IndexOf(file, *stamp);
+    const int index = IndexOf(file, source->stamp);
+    if (texts_[index].empty()) texts_[index] = source->text;
+    const std::string_view body = source->text;
     chain_.push_back(file.absolute_path);
     for (const PageSegment& segment : syntax->segments) {
       switch (segment.kind) {
         case PageSegment::Kind::kText:
-          writer_.Text(index, segment.line, segment.text);
+          writer_->Text(index, segment.line, segment.text);
           break;
         case PageSegment::Kind::kCode:
-          writer_.Code(index, segment.line, ColumnIn(body, segment.text), segment.text);
+          writer_->Code(index, segment.line, ColumnIn(body, segment.text), segment.text);
           break;
         case PageSegment::Kind::kExpression:
-          writer_.Expression(index, segment.line, ColumnIn(body, segment.text), segment.text);
+          writer_->Expression(index, segment.line, ColumnIn(body, segment.text), segment.text);
           break;
         case PageSegment::Kind::kInclude: {
           ScriptStatus s = Include(file, segment);
           if (!s.ok()) return s;
           break;
         }
+        case PageSegment::Kind::kServerScript: {
+          ScriptStatus s = ServerScript(file, index, body, segment);
+          if (!s.ok()) return s;
+          break;
+        }
       }
     }
     chain_.pop_back();
-    if (texts_[index].empty()) texts_[index] = std::string(body);
     return {};
   }
 
   ScriptStatus Include(const RootedFile& includer, const PageSegment& segment) {
-    const std::string directive =
-        std::string(segment.include == IncludeKind::kVirtual ? "virtual" : "file") + "=\"" +
-        std::string(segment.text) + "\"";
-    const IncludeSite site{includer.virtual_path, segment.line, directive};
-    const auto blame = [&](std::string message) {
-      return PageError("#include " + directive + ": " + message, includer.virtual_path,
-                       segment.line);
-    };
+    const IncludeSite site{includer.virtual_path, segment.line,
+                           std::string("#include ") +
+                               (segment.include == IncludeKind::kVirtual ? "virtual" : "file") +
+                               "=\"" + std::string(segment.text) + "\""};
     if (static_cast<int>(chain_.size()) > options_.max_include_depth) {
-      return blame("includes are nested more than " + std::to_string(options_.max_include_depth) +
-                   " deep");
+      return Blame(site, "includes are nested more than " +
+                             std::to_string(options_.max_include_depth) + " deep");
     }
     ScriptOr<RootedFile> target = segment.include == IncludeKind::kVirtual
-                                    ? site_.ResolveVirtual(segment.text)
-                                    : site_.ResolveRelative(includer, segment.text);
-    if (!target.ok()) return blame(target.error().message);
+                                      ? site_.ResolveVirtual(segment.text)
+                                      : site_.ResolveRelative(includer, segment.text);
+    if (!target.ok()) return Blame(site, target.error().message);
     if (std::find(chain_.begin(), chain_.end(), target->absolute_path) != chain_.end()) {
-      return blame("'" + target->virtual_path + "' includes itself");
+      return Blame(site, "'" + target->virtual_path + "' includes itself");
     }
     return ParseFile(*target, &site);
   }
 
-  // The file's index in the source map; a file included more than once
-  // has one entry.
+  // A server block, with its script inline (a view into `body`, the text
+  // of `file`) or in the file its src names.
+  ScriptStatus ServerScript(const RootedFile& file, int index, std::string_view body,
+                            const PageSegment& segment) {
+    if (segment.source_file.empty()) {
+      writer_->ServerScript(index, segment.line, ColumnIn(body, segment.text), segment.language,
+                            segment.text);
+      return {};
+    }
+    const std::string_view src = segment.source_file;
+    const IncludeSite site{file.virtual_path, segment.line,
+                           "<script src=\"" + std::string(src) + "\">"};
+    ScriptOr<RootedFile> target = src.front() == '/' || src.front() == '\\'
+                                      ? site_.ResolveVirtual(src)
+                                      : site_.ResolveRelative(file, src);
+    if (!target.ok()) return Blame(site, target.error().message);
+    ScriptOr<SourceText> source = Read(*target, &site);
+    if (!source.ok()) return std::move(source).error();
+    const int src_index = IndexOf(*target, source->stamp);
+    if (texts_[src_index].empty()) texts_[src_index] = source->text;
+    writer_->ServerScript(src_index, 1, 0, segment.language, texts_[src_index]);
+    return {};
+  }
+
+  // Every library named once, in the order first named.
+  ScriptStatus ResolveTypeLibraries(std::vector<PageConstant>& constants) {
+    std::unordered_set<std::string> libraries;
+    std::unordered_set<std::string> names;
+    for (const FoundTypeLibrary& found : type_libraries_) {
+      const TypeLibraryReference& r = found.reference;
+      std::string key = r.libid ? automation::ToString(*r.libid) : "name:" + LowerAscii(r.name);
+      if (r.version)
+        key += "/" + std::to_string(r.version->major) + "." + std::to_string(r.version->minor);
+      if (!libraries.insert(key).second) continue;
+      ScriptOr<std::vector<PageConstant>> found_constants = TypeLibraryConstants(r);
+      if (!found_constants.ok()) {
+        return PageError("METADATA: " + found_constants.error().message, found.virtual_path,
+                         r.line);
+      }
+      for (PageConstant& constant : *found_constants) {
+        if (names.insert(constant.name).second) constants.push_back(std::move(constant));
+      }
+    }
+    return {};
+  }
+
+  // The file's index in the source map; a file used more than once has
+  // one entry.
   int IndexOf(const RootedFile& file, const FileStamp& stamp) {
     for (size_t i = 0; i < files_.size(); ++i) {
       if (files_[i].file.absolute_path == file.absolute_path) return static_cast<int>(i);
     }
     files_.push_back(PageFile{file, stamp});
     texts_.emplace_back();
-    return writer_.AddFile(file.virtual_path);
+    return writer_->AddFile(file.virtual_path);
   }
 
   const PageRoot& site_;
   const PageParseOptions& options_;
-  ProgramWriter writer_;
-  std::vector<PageFile> files_;     // files_[i] is source map file i
-  std::vector<std::string> texts_;  // texts_[i] is the text of files_[i]
-  std::vector<fs::path> chain_;     // the files being read, outermost first
+  uint32_t code_page_ = kUtf8CodePage;   // the page's, once its bytes are read
+  std::optional<ProgramWriter> writer_;  // made once the page's language is known
+  std::vector<PageFile> files_;          // files_[i] is source map file i
+  std::vector<std::string> texts_;       // texts_[i] is the text of files_[i]
+  std::vector<fs::path> chain_;          // the files being read, outermost first
   std::vector<std::pair<std::string, std::string>> attributes_;
+  std::vector<FoundTypeLibrary> type_libraries_;  // in the order met
 };
 
 }  // namespace

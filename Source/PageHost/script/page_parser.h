@@ -13,8 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "PageHost/script/script_error.h"
+#include "PageHost/script/page_constants.h"
 #include "PageHost/script/page_root.h"
+#include "PageHost/script/script_error.h"
 #include "PageHost/script/source_map.h"
 
 namespace arbora::host {
@@ -48,6 +49,9 @@ struct PageProgram {
   std::vector<std::string> texts;
   // The directive's attributes other than the language (names lower-case).
   std::vector<std::pair<std::string, std::string>> attributes;
+  // The constants of the type libraries named by METADATA comments in any
+  // of the files, each name once (the first library to define it wins).
+  std::vector<PageConstant> constants;
 };
 
 struct PageParseOptions {
@@ -58,12 +62,24 @@ struct PageParseOptions {
   uint32_t default_code_page = 65001;
 };
 
-// Reads and compiles the page at `virtual_path` below `site`. Files are
-// UTF-8; a leading byte order mark is dropped from each. Fails with
-// kNotFound when the page does not exist, and with kPage (naming the file
-// and line at fault) for a missing or unreadable include, a path outside
-// the site root, an include cycle or nesting past the limit, a file that
-// is not UTF-8, or a syntax error in the page markup.
+// Reads and compiles the page at `virtual_path` below `site`.
+//
+// A file that opens with a UTF-8 byte order mark is UTF-8 (the mark is
+// dropped); every other file, the page's includes too, is in the page's
+// code page: the one its directive declares (<%@ CodePage=1252 %>), else
+// options.default_code_page. The type libraries that METADATA comments
+// name are looked up in the registry now, so a registry change shows in
+// the next compilation. A <script runat="server" src="path"> block takes
+// its script from the file at `path`: relative to the folder of the file
+// it is in, or to the site root when it starts with "/"; such a file is
+// plain script, with no page markup.
+//
+// Fails with kNotFound when the page does not exist, and with kPage
+// (naming the file and line at fault) for a missing or unreadable include
+// or script file, a path outside the site root, an include cycle or
+// nesting past the limit, an unsupported code page, a file that is not in
+// its code page, a type library that is not registered, or a syntax error
+// in the page markup.
 ScriptOr<PageProgram> ParsePage(const PageRoot& site, std::string_view virtual_path,
                                 const PageParseOptions& options = {});
 

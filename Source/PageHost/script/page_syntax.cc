@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+
+#include "PageHost/script/markup_attributes.h"
 
 namespace arbora::host {
 
@@ -20,19 +23,28 @@ int CountLineEnds(std::string_view text) {
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
+const MarkupAttribute* Find(const std::vector<MarkupAttribute>& attributes, std::string_view name) {
+  for (const MarkupAttribute& a : attributes) {
+    if (a.name == name) return &a;
+  }
+  return nullptr;
 }
 
-bool StartsWithNoCase(std::string_view text, size_t at, std::string_view prefix) {
-  if (text.size() - at < prefix.size()) return false;
-  return Lower(text.substr(at, prefix.size())) == prefix;
+// "m" or "m.n", each a number up to 65535.
+std::optional<TypeLibraryVersion> ParseVersion(std::string_view text) {
+  const auto number = [](std::string_view digits) -> std::optional<uint16_t> {
+    uint16_t value = 0;
+    const char* end = digits.data() + digits.size();
+    const auto [at, ec] = std::from_chars(digits.data(), end, value);
+    if (digits.empty() || ec != std::errc() || at != end) return std::nullopt;
+    return value;
+  };
+  const size_t dot = text.find('.');
+  const std::optional<uint16_t> major = number(text.substr(0, dot));
+  const std::optional<uint16_t> minor =
+      dot == std::string_view::npos ? std::optional<uint16_t>(0) : number(text.substr(dot + 1));
+  if (!major || !minor) return std::nullopt;
+  return TypeLibraryVersion{*major, *minor};
 }
 
 // Splits one file. pos_ and line_ always agree: line_ is the line pos_ is
@@ -42,37 +54,54 @@ class Scanner {
   Scanner(std::string_view text, Directive directive) : text_(text), directive_(directive) {}
 
   ScriptOr<PageSyntax> Run() {
-    size_t first = 0;
-    while (first < text_.size() && (text_[first] == ' ' || text_[first] == '\t')) ++first;
-    if (text_.compare(first, 3, "<%@") == 0) {
-      if (directive_ == Directive::kRefused) {
-        return PageError("an included file cannot have a <%@ %> directive", {}, 1);
-      }
-      AddText(first);
-      ScriptStatus s = ParseDirective(first);
-      if (!s.ok()) return s.error();
-    }
+    ScriptStatus s = ReadDirective();
+    if (!s.ok()) return s.error();
     size_t at = text_.find('<', pos_);
     while (at != std::string_view::npos) {
-      if (text_.compare(at, 2, "<%") == 0) {
-        AddText(at);
-        ScriptStatus s = ParseBlock(at);
-        if (!s.ok()) return s.error();
-        at = text_.find('<', pos_);
-      } else if (IsIncludeAt(at)) {
-        AddText(at);
-        ScriptStatus s = ParseInclude(at);
-        if (!s.ok()) return s.error();
-        at = text_.find('<', pos_);
-      } else {
-        at = text_.find('<', at + 1);
-      }
+      ScriptOr<bool> taken = TakeMarkupAt(at);
+      if (!taken.ok()) return std::move(taken).error();
+      at = text_.find('<', *taken ? pos_ : at + 1);
     }
     AddText(text_.size());
     return std::move(syntax_);
   }
 
+  // The opening directive, if there is one.
+  ScriptStatus ReadDirective() {
+    size_t first = 0;
+    while (first < text_.size() && (text_[first] == ' ' || text_[first] == '\t')) ++first;
+    if (text_.compare(first, 3, "<%@") != 0) return {};
+    if (directive_ == Directive::kRefused) {
+      return PageError("an included file cannot have a <%@ %> directive", {}, 1);
+    }
+    AddText(first);
+    return ParseDirective(first);
+  }
+
+  const PageSyntax& syntax() const { return syntax_; }
+
  private:
+  // Whether markup starts at `at` and was taken (pos_ is then past it).
+  ScriptOr<bool> TakeMarkupAt(size_t at) {
+    ScriptStatus s;
+    if (text_.compare(at, 2, "<%") == 0) {
+      AddText(at);
+      s = ParseBlock(at);
+    } else if (IsCommentDirectiveAt(at, "#include")) {
+      AddText(at);
+      s = ParseInclude(at);
+    } else if (IsMetadataAt(at)) {
+      AddText(at);
+      s = ParseMetadata(at);
+    } else if (HasPrefixNoCase(text_, at, "<script")) {
+      return ParseScriptTag(at);
+    } else {
+      return false;
+    }
+    if (!s.ok()) return s.error();
+    return true;
+  }
+
   void AdvanceTo(size_t to) {
     line_ += CountLineEnds(text_.substr(pos_, to - pos_));
     pos_ = to;
@@ -84,9 +113,10 @@ class Scanner {
     AdvanceTo(end);
   }
 
-  void Add(PageSegment::Kind kind, std::string_view text, int line,
-           IncludeKind include = IncludeKind::kFile) {
-    syntax_.segments.push_back(PageSegment{kind, text, line, include});
+  PageSegment& Add(PageSegment::Kind kind, std::string_view text, int line,
+                   IncludeKind include = IncludeKind::kFile) {
+    syntax_.segments.push_back(PageSegment{kind, text, line, include, std::nullopt, {}});
+    return syntax_.segments.back();
   }
 
   // <% code %> or <%= expression %> starting at `at`.
@@ -107,11 +137,23 @@ class Scanner {
     return {};
   }
 
-  bool IsIncludeAt(size_t at) const {
-    if (text_.compare(at, 4, "<!--") != 0) return false;
+  // Where the word after "<!--" and blanks starts.
+  size_t CommentWordAt(size_t at) const {
     size_t p = at + 4;
-    while (p < text_.size() && IsSpace(text_[p])) ++p;
-    return StartsWithNoCase(text_, p, "#include");
+    SkipSpaces(p);
+    return p;
+  }
+
+  bool IsCommentDirectiveAt(size_t at, std::string_view lower_word) const {
+    return text_.compare(at, 4, "<!--") == 0 &&
+           HasPrefixNoCase(text_, CommentWordAt(at), lower_word);
+  }
+
+  // "METADATA" must be a word of its own: <!-- metadataX --> is a comment.
+  bool IsMetadataAt(size_t at) const {
+    const size_t after = CommentWordAt(at) + 8;
+    return IsCommentDirectiveAt(at, "metadata") && after < text_.size() &&
+           IsMarkupSpace(text_[after]);
   }
 
   // <!-- #include file="path" --> (or virtual=) starting at `at`.
@@ -123,14 +165,12 @@ class Scanner {
           "<!-- #include virtual=\"...\" -->",
           {}, line);
     };
-    size_t p = at + 4;
-    SkipSpaces(p);
-    p += 8;  // "#include", checked by IsIncludeAt
+    size_t p = CommentWordAt(at) + 8;  // "#include"
     const size_t name_start = p;
     SkipSpaces(p);
     if (p == name_start) return malformed();
     const size_t name_end = SkipName(p);
-    const std::string name = Lower(text_.substr(p, name_end - p));
+    const std::string name = LowerAscii(text_.substr(p, name_end - p));
     IncludeKind kind;
     if (name == "file") {
       kind = IncludeKind::kFile;
@@ -157,51 +197,149 @@ class Scanner {
     return {};
   }
 
+  // <!-- METADATA TYPE="TypeLib" ... --> starting at `at`.
+  ScriptStatus ParseMetadata(size_t at) {
+    const int line = line_;
+    const auto fail = [line](std::string message) {
+      return PageError("METADATA: " + std::move(message), {}, line);
+    };
+    const size_t list = CommentWordAt(at) + 8;  // "metadata"
+    const size_t end = text_.find("-->", list);
+    if (end == std::string_view::npos) return fail("the comment has no closing '-->'");
+    ScriptOr<std::vector<MarkupAttribute>> attributes =
+        ParseMarkupAttributes(text_.substr(list, end - list), Valueless::kRefused);
+    if (!attributes.ok()) return fail(attributes.error().message);
+    const MarkupAttribute* type = Find(*attributes, "type");
+    if (type == nullptr || LowerAscii(type->value) != "typelib") {
+      return fail("only TYPE=\"TypeLib\" is supported");
+    }
+    TypeLibraryReference reference;
+    reference.line = line;
+    for (const MarkupAttribute& a : *attributes) {
+      if (a.name == "type" || a.name == "lcid") {
+        // One locale is registered per library version: LCID chooses nothing.
+      } else if (a.name == "name") {
+        reference.name = std::string(a.value);
+      } else if (a.name == "uuid") {
+        reference.libid = automation::ParseGuid(a.value);
+        if (!reference.libid) return fail("UUID=\"" + std::string(a.value) + "\" is malformed");
+      } else if (a.name == "version") {
+        reference.version = ParseVersion(a.value);
+        if (!reference.version) {
+          return fail("VERSION=\"" + std::string(a.value) + "\" is not major.minor");
+        }
+      } else if (a.name == "file") {
+        return fail("FILE= is not supported; name a registered type library with NAME= or UUID=");
+      } else {
+        return fail("unknown attribute '" + a.name + "'");
+      }
+    }
+    if (reference.name.empty() && !reference.libid) return fail("NAME= or UUID= is required");
+    syntax_.type_libraries.push_back(std::move(reference));
+    AdvanceTo(end + 3);
+    return {};
+  }
+
+  // A <script ...> tag starting at `at`: taken when it is a server block,
+  // left as literal text otherwise.
+  ScriptOr<bool> ParseScriptTag(size_t at) {
+    const size_t list_start = at + 7;  // "<script"
+    if (list_start < text_.size() && !IsMarkupSpace(text_[list_start]) &&
+        text_[list_start] != '>' && text_[list_start] != '/') {
+      return false;  // <scripts>, <script-x>: another tag
+    }
+    const size_t close = text_.find('>', list_start);
+    std::string_view list = text_.substr(list_start, close - list_start);
+    const bool self_closing = !list.empty() && list.back() == '/';
+    if (self_closing) list.remove_suffix(1);
+    // Text before the tag is not taken yet: line_ is where that text starts.
+    const int tag_line = line_ + CountLineEnds(text_.substr(pos_, at - pos_));
+    ScriptOr<std::vector<MarkupAttribute>> attributes =
+        ParseMarkupAttributes(list, Valueless::kAllowed);
+    if (!attributes.ok()) {
+      // Client markup is not this scanner's to judge, but a tag that may
+      // be server code must never reach the client by mistake.
+      if (FindNoCase(list, "runat", 0) == std::string_view::npos) return false;
+      return PageError("malformed <script> tag: " + attributes.error().message, {}, tag_line);
+    }
+    const MarkupAttribute* runat = Find(*attributes, "runat");
+    if (runat == nullptr || LowerAscii(runat->value) != "server") return false;
+
+    const auto fail = [tag_line](std::string message) {
+      return PageError(std::move(message), {}, tag_line);
+    };
+    if (close == std::string_view::npos)
+      return fail("the <script runat=\"server\"> tag has no '>'");
+    std::optional<ScriptLanguage> language;
+    if (const MarkupAttribute* named = Find(*attributes, "language")) {
+      language = LanguageNamed(named->value);
+      if (!language) return fail("unknown script language '" + std::string(named->value) + "'");
+      if (!CanRun(*language)) {
+        return fail("server script in '" + std::string(named->value) +
+                    "' cannot run on this host; server script is JScript or JavaScript");
+      }
+    }
+    const MarkupAttribute* src = Find(*attributes, "src");
+    if (src != nullptr && src->value.empty())
+      return fail("<script runat=\"server\"> with an empty src");
+
+    const size_t body = close + 1;
+    size_t body_end = body;
+    size_t after = body;
+    if (!self_closing) {
+      std::optional<size_t> end_tag = FindEndTag(body);
+      if (!end_tag) return fail("<script runat=\"server\"> has no closing </script>");
+      body_end = *end_tag;
+      after = text_.find('>', body_end) + 1;
+    }
+    const std::string_view script = text_.substr(body, body_end - body);
+    if (src != nullptr &&
+        std::any_of(script.begin(), script.end(), [](char c) { return !IsMarkupSpace(c); })) {
+      return fail("a <script runat=\"server\" src=...> block must be empty");
+    }
+    AddText(at);
+    AdvanceTo(body);
+    PageSegment& block = Add(PageSegment::Kind::kServerScript, script, line_);
+    block.language = language;
+    if (src != nullptr) block.source_file = src->value;
+    AdvanceTo(after);
+    return true;
+  }
+
+  // Where the first "</script" followed by blanks and '>' at or after
+  // `from` starts.
+  std::optional<size_t> FindEndTag(size_t from) const {
+    for (size_t at = FindNoCase(text_, "</script", from); at != std::string_view::npos;
+         at = FindNoCase(text_, "</script", at + 1)) {
+      size_t p = at + 8;
+      SkipSpaces(p);
+      if (p < text_.size() && text_[p] == '>') return at;
+    }
+    return std::nullopt;
+  }
+
   // <%@ name=value ... %> starting at `at`, and the line end after it.
   ScriptStatus ParseDirective(size_t at) {
     const int line = line_;
     const size_t end = text_.find("%>", at + 3);
     if (end == std::string_view::npos) return PageError("'<%@' has no closing '%>'", {}, line);
-    std::string language = "jscript";
-    std::string language_as_written;
-    size_t p = at + 3;
-    while (true) {
-      SkipSpaces(p, end);
-      if (p == end) break;
-      const size_t name_end = SkipName(p, end);
-      if (name_end == p) return PageError("malformed <%@ %> directive", {}, line);
-      std::string name = Lower(text_.substr(p, name_end - p));
-      p = name_end;
-      SkipSpaces(p, end);
-      if (p == end || text_[p] != '=') {
-        return PageError("malformed <%@ %> directive: '" + name + "' has no value", {}, line);
-      }
-      ++p;
-      SkipSpaces(p, end);
-      std::string_view value;
-      if (p < end && (text_[p] == '"' || text_[p] == '\'')) {
-        const size_t close = text_.find(text_[p], p + 1);
-        if (close == std::string_view::npos || close > end) {
-          return PageError("malformed <%@ %> directive: unterminated value", {}, line);
-        }
-        value = text_.substr(p + 1, close - p - 1);
-        p = close + 1;
-      } else {
-        const size_t start = p;
-        while (p < end && !IsSpace(text_[p])) ++p;
-        value = text_.substr(start, p - start);
-      }
-      if (name == "language") {
-        language = Lower(value);
-        language_as_written = std::string(value);
-      } else {
-        syntax_.attributes.emplace_back(std::move(name), std::string(value));
-      }
+    ScriptOr<std::vector<MarkupAttribute>> attributes =
+        ParseMarkupAttributes(text_.substr(at + 3, end - at - 3), Valueless::kRefused);
+    if (!attributes.ok()) {
+      return PageError("malformed <%@ %> directive: " + attributes.error().message, {}, line);
     }
-    if (language != "jscript" && language != "javascript") {
-      return PageError("page language '" + language_as_written +
-                           "' is not supported; pages are written in JScript or JavaScript",
-                       {}, line);
+    for (const MarkupAttribute& a : *attributes) {
+      if (a.name != "language") {
+        syntax_.attributes.emplace_back(a.name, std::string(a.value));
+        continue;
+      }
+      const std::optional<ScriptLanguage> language = LanguageNamed(a.value);
+      if (!language || !CanRun(*language)) {
+        return PageError("page language '" + std::string(a.value) +
+                             "' is not supported; pages are written in JScript or JavaScript",
+                         {}, line);
+      }
+      syntax_.language = *language;
     }
     size_t after = end + 2;
     if (text_.compare(after, 2, "\r\n") == 0) {
@@ -213,14 +351,14 @@ class Scanner {
     return {};
   }
 
-  void SkipSpaces(size_t& p, size_t end = std::string_view::npos) const {
-    end = std::min(end, text_.size());
-    while (p < end && IsSpace(text_[p])) ++p;
+  void SkipSpaces(size_t& p) const {
+    while (p < text_.size() && IsMarkupSpace(text_[p])) ++p;
   }
 
-  size_t SkipName(size_t p, size_t end = std::string_view::npos) const {
-    end = std::min(end, text_.size());
-    while (p < end && IsNameChar(text_[p])) ++p;
+  size_t SkipName(size_t p) const {
+    while (p < text_.size() &&
+           (std::isalnum(static_cast<unsigned char>(text_[p])) || text_[p] == '_'))
+      ++p;
     return p;
   }
 
@@ -235,6 +373,23 @@ class Scanner {
 
 ScriptOr<PageSyntax> ParsePageSyntax(std::string_view text, Directive directive) {
   return Scanner(text, directive).Run();
+}
+
+ScriptOr<std::optional<uint32_t>> DeclaredCodePage(std::string_view raw) {
+  Scanner scanner(raw, Directive::kAllowed);
+  ScriptStatus s = scanner.ReadDirective();
+  if (!s.ok()) return s.error();
+  for (const auto& [name, value] : scanner.syntax().attributes) {
+    if (name != "codepage") continue;
+    uint32_t code_page = 0;
+    const char* end = value.data() + value.size();
+    const auto [at, ec] = std::from_chars(value.data(), end, code_page);
+    if (value.empty() || ec != std::errc() || at != end) {
+      return PageError("CodePage '" + value + "' is not a code page number", {}, 1);
+    }
+    return std::optional<uint32_t>(code_page);
+  }
+  return std::optional<uint32_t>();
 }
 
 }  // namespace arbora::host

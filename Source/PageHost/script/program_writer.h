@@ -4,6 +4,7 @@
 //   literal text      -> __write("text");        (one call per source line)
 //   <%= expression %> -> __writeValue((expression));
 //   <% code %>        -> the code, as it stands
+//   server script     -> the script, as it stands, out of the page's order
 // and records the origin of every program line in a SourceMap, with the
 // columns every piece of copied script came from.
 //
@@ -14,10 +15,20 @@
 // break is put between them (JavaScript's automatic semicolons then end
 // the code's statement, so `<% if (x) %>text` still means `if (x) write`);
 // that extra program line has the same origin as the one before it.
+//
+// The program is the server script blocks in a language other than the
+// page's, then the page's own text and code, then the blocks in the page's
+// language: the order their top-level statements run in. Each block starts
+// a line of its own. Functions a block declares are the whole program's,
+// so the page's code may call them from anywhere.
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "PageHost/script/program_part.h"
+#include "PageHost/script/script_language.h"
 #include "PageHost/script/source_map.h"
 
 namespace arbora::host {
@@ -36,41 +47,41 @@ struct GeneratedProgram {
 // A ProgramWriter is used by one thread.
 class ProgramWriter {
  public:
-  // Adds a file to the source map; the index names it in the calls below.
-  int AddFile(std::string virtual_path) {
-    return program_.source_map.AddFile(std::move(virtual_path));
-  }
+  explicit ProgramWriter(ScriptLanguage page_language = ScriptLanguage::kJScript)
+      : page_language_(page_language) {}
 
-  // Each starts at `line` of `file`; script starts at byte `column`
-  // (0-based) of that line.
-  void Text(int file, int line, std::string_view text);
-  void Code(int file, int line, int column, std::string_view code);
-  void Expression(int file, int line, int column, std::string_view expression);
+  // Adds a file to the source map; the index names it in the calls below.
+  int AddFile(std::string virtual_path) { return source_map_.AddFile(std::move(virtual_path)); }
+
+  // The page's text and code, in page order; each starts at `line` of
+  // `file`, and script at byte `column` (0-based) of that line.
+  void Text(int file, int line, std::string_view text) { page_.Text(file, line, text); }
+  void Code(int file, int line, int column, std::string_view code) {
+    page_.Code(file, line, column, code);
+  }
+  void Expression(int file, int line, int column, std::string_view expression) {
+    page_.Expression(file, line, column, expression);
+  }
+  // A server script block starting at byte `column` of `line` of `file`, in
+  // `language` (nullopt: the page's).
+  void ServerScript(int file, int line, int column, std::optional<ScriptLanguage> language,
+                    std::string_view script);
 
   GeneratedProgram Finish() &&;
 
  private:
-  // Starts the segment at (file, line) on the current program line, or on
-  // a new one when the current line came from elsewhere.
-  void Begin(int file, int line);
-  void LineBreak(int next_line);
-  // Ends the last code segment's line before something else is written.
-  void SeparateFromCode();
-  // Appends code or an expression that starts at byte `column` of its
-  // file line, keeping the source map in step with every line terminator
-  // the script engine will count.
-  void CopyScript(std::string_view script, int column);
-  // Appends script[from, to), which lies on one line, and maps it.
-  void CopyRun(std::string_view script, size_t from, size_t to, int file_column);
+  struct Block {
+    ScriptLanguage language;
+    ProgramPart part;
+  };
+  // Whether a block's top-level statements run before the page's code.
+  bool RunsFirst(const Block& block) const { return block.language != page_language_; }
+  void Append(const ProgramPart& part, GeneratedProgram& program) const;
 
-  GeneratedProgram program_;
-  // Origin of the current (last) program line.
-  int file_ = -1;
-  int line_ = 0;
-  // Where the current program line starts in the source.
-  size_t line_start_ = 0;
-  bool line_empty_ = true;
-  bool after_code_ = false;
+  ScriptLanguage page_language_;
+  SourceMap source_map_;  // files only, until Finish
+  ProgramPart page_;
+  std::vector<Block> blocks_;  // in the order they were met
 };
 
 }  // namespace arbora::host

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "PageHost/script/page_constants.h"
 #include "PageHost/script/program_writer.h"
 #include "PageHost/script/script_heap.h"
 #include "PageHost/script/thrown_value.h"
@@ -85,6 +86,7 @@ ScriptStatus ScriptContext::Run(const CompiledPage& page, const Deadline& deadli
   } scope{*heap_};
   heap_->SetDeadline(deadline);
   auto run = [&page](duk_context* c) -> duk_ret_t {
+    DefinePageConstants(c, page.constants);
     // The bytecode is read, not kept: the loaded function owns copies.
     duk_push_external_buffer(c);
     duk_config_buffer(c, -1, const_cast<unsigned char*>(page.bytecode.data()),

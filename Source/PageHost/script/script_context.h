@@ -45,7 +45,8 @@ class ScriptContext {
   // (Server.ScriptTimeout) moves the deadline of the run it is in.
   using Deadline = std::function<Clock::time_point()>;
 
-  // Runs `page`'s program; it is stopped once `deadline()` has passed. The
+  // Defines `page`'s constants (see DefinePageConstants), then runs
+  // `page`'s program; it is stopped once `deadline()` has passed. The
   // deadline is checked between bytecode instructions (every few hundred
   // thousand), so one long native call, such as a host object's method,
   // is not cut short. `deadline` is not called after Run returns. Globals

@@ -13,10 +13,6 @@ void SourceMap::AddLine(int file, int line) {
   lines_.push_back(Origin{static_cast<uint32_t>(file), static_cast<uint32_t>(line)});
 }
 
-void SourceMap::RelabelLastLine(int file, int line) {
-  lines_.back() = Origin{static_cast<uint32_t>(file), static_cast<uint32_t>(line)};
-}
-
 void SourceMap::AddSpan(int column, int file_column, int length) {
   const auto line = static_cast<uint32_t>(lines_.size());
   if (!spans_.empty()) {

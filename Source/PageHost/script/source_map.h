@@ -26,8 +26,6 @@ class SourceMap {
   int AddFile(std::string virtual_path);
   // Gives the next generated line (the first call: line 1) an origin.
   void AddLine(int file, int line);
-  // Gives the last generated line a new origin. REQUIRES: line_count() > 0
-  void RelabelLastLine(int file, int line);
 
   // Says that `length` bytes from byte `column` (0-based) of the last
   // generated line were copied from byte `file_column` of its origin's

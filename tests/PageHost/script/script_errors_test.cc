@@ -48,6 +48,16 @@ class ScriptErrorTest : public ::testing::TestWithParam<ErrorCase> {
     site_.Write("thrown_error.asp", prologue + "\n<% throw new Error('boom'); %>\n");
     site_.Write("thrown_string.asp", prologue + "<% throw 'plain'; %>\n");
     site_.Write("after_expression.asp", prologue + "<%= 1 %><% null.x %>\n");
+    // Server blocks run after the page's code, yet report their own lines.
+    site_.Write("lib/block.inc", "x\n<script runat=server>\nvar n = 1;\nn.a.b = 2;\n</script>\n");
+    site_.Write("lib/thrower.js", "\n\nthrow new Error('from src');\n");
+    site_.Write("runtime_in_block.asp",
+                prologue + "<script runat=\"server\">\n\nnull.y;</script><%= 5 %>\n");
+    site_.Write("runtime_in_included_block.asp",
+                prologue + "<!-- #include file=\"lib/block.inc\" -->\n<% var z = 1; %>\n");
+    site_.Write("runtime_in_src.asp",
+                prologue + "<script runat=server src=\"lib/thrower.js\"></script>\n");
+    site_.Write("syntax_in_block.asp", prologue + "<script runat=server>\nvar = 3;</script>\n");
   }
 
   TempSite site_;
@@ -77,6 +87,10 @@ const ErrorCase kErrorCases[] = {
     {"thrown_error", ScriptError::Kind::kRuntime, "/thrown_error.asp", 6, "Error: boom"},
     {"thrown_string", ScriptError::Kind::kRuntime, "", 0, "plain"},
     {"after_expression", ScriptError::Kind::kRuntime, "/after_expression.asp", 5, "TypeError"},
+    {"runtime_in_block", ScriptError::Kind::kRuntime, "/runtime_in_block.asp", 7, "TypeError"},
+    {"runtime_in_included_block", ScriptError::Kind::kRuntime, "/lib/block.inc", 4, "TypeError"},
+    {"runtime_in_src", ScriptError::Kind::kRuntime, "/lib/thrower.js", 3, "from src"},
+    {"syntax_in_block", ScriptError::Kind::kSyntax, "/syntax_in_block.asp", 6, "SyntaxError"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Errors, ScriptErrorTest, ::testing::ValuesIn(kErrorCases),

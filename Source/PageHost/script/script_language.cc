@@ -1,0 +1,20 @@
+#include "PageHost/script/script_language.h"
+
+#include <string>
+
+#include "PageHost/script/markup_attributes.h"
+
+namespace arbora::host {
+
+std::optional<ScriptLanguage> LanguageNamed(std::string_view name) {
+  const std::string lower = LowerAscii(name);
+  if (lower == "jscript" || lower == "javascript" || lower == "ecmascript") {
+    return ScriptLanguage::kJScript;
+  }
+  if (lower == "vbscript" || lower == "vbs") return ScriptLanguage::kVBScript;
+  return std::nullopt;
+}
+
+bool CanRun(ScriptLanguage language) { return language == ScriptLanguage::kJScript; }
+
+}  // namespace arbora::host

@@ -1,0 +1,2 @@
+<%@ CodePage=1252 %>
+café <%= "crème" %>

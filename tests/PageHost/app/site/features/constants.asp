@@ -1,0 +1,2 @@
+<!-- METADATA TYPE="TypeLib" NAME="Arbora" -->
+<%= tvwChild %>|<% tvwChild = 9; %><%= tvwChild %>|<%= typeof tvwTreelinesPlusMinusPictureText %>

@@ -1,0 +1,4 @@
+<p>one</p>
+<p>two</p>
+<!-- METADATA TYPE="TypeLib" NAME="NoSuchLibrary" -->
+<%= 1 %>
