@@ -14,6 +14,7 @@
 #include "Automation/registry_errors.h"
 #include "Tools/exit_codes.h"
 #include "Tools/json_writer.h"
+#include "damaged_libraries.h"
 #include "fixture_ids.h"
 #include "temp_folder.h"
 
@@ -39,7 +40,8 @@ std::string Contents(const std::string& path) {
 
 // Runs `program` with `args`, its output and errors caught in files of
 // `folder`.
-Outcome RunTool(const TempFolder& folder, const char* program, const std::vector<std::string>& args) {
+Outcome RunTool(const TempFolder& folder, const char* program,
+                const std::vector<std::string>& args) {
   const std::string out_path = folder / "stdout";
   const std::string err_path = folder / "stderr";
   const pid_t child = fork();
@@ -115,21 +117,26 @@ TEST(RegsvrTool, FailuresHaveTheirOwnExitCodesAndMessages) {
       {"unknown option", {"-x", library}, kExitBadUsage, "unknown option -x"},
       {"two libraries", {library, library}, kExitBadUsage, "Usage: arbora-regsvr"},
       {"registry without a file", {library, "--registry"}, kExitBadUsage, "needs a file"},
-      {"missing file", {"--registry", db, folder / "missing.so"}, kExitLoadFailed,
+      {"missing file",
+       {"--registry", db, folder / "missing.so"},
+       kExitLoadFailed,
        "could not be found"},
       {"not a library", {"--registry", db, text}, kExitLoadFailed, "not a valid shared library"},
-      {"no marker", {"--registry", db, ARBORA_FIXTURE_UNMARKED}, kExitNotServer,
+      {"no marker",
+       {"--registry", db, ARBORA_FIXTURE_UNMARKED},
+       kExitNotServer,
        "is not marked as self-registering"},
-      {"no entry point", {"--registry", db, ARBORA_FIXTURE_INCOMPLETE}, kExitNotServer,
+      {"no entry point",
+       {"--registry", db, ARBORA_FIXTURE_INCOMPLETE},
+       kExitNotServer,
        "was loaded, but the DllRegisterServer entry point was not found."},
       // The library's own failure, described by the registry it could not
       // open: its error info reached the tool.
       {"call failed",
        {"--registry", folder / "nowhere/registry.db", library},
        kExitCallFailed,
-       "DllRegisterServer in " + library +
-           " failed.\nReturn code was: 0x80004005\nRegistry: " + (folder / "nowhere") +
-           "/registry.db: opening: unable to open database file\n"},
+       "DllRegisterServer in " + library + " failed.\nReturn code was: 0x80004005\nRegistry: " +
+           (folder / "nowhere") + "/registry.db: opening: unable to open database file\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -142,6 +149,25 @@ TEST(RegsvrTool, FailuresHaveTheirOwnExitCodesAndMessages) {
   const Outcome silent = RunTool(folder, ARBORA_REGSVR, {"-s", "--registry", db, text});
   EXPECT_EQ(silent.exit_code, kExitLoadFailed);
   EXPECT_EQ(silent.out + silent.err, "");
+}
+
+// Both tools once died of SIGBUS (exit 135) on a copy cut short; RunTool
+// fails a tool that ends by a signal.
+TEST(Tools, DamagedLibrariesAreLoadFailuresNotSignals) {
+  TempFolder folder;
+  const std::string db = folder / "registry.db";
+  for (const arbora::testing::DamagedLibrary& d :
+       arbora::testing::MakeDamagedLibraries(folder, ARBORA_FIXTURE_SERVER)) {
+    SCOPED_TRACE(d.name);
+    const std::string says = d.path + " is not a valid shared library: ";
+    const Outcome regsvr = RunTool(folder, ARBORA_REGSVR, {"--registry", db, d.path});
+    EXPECT_EQ(regsvr.exit_code, kExitLoadFailed);
+    EXPECT_TRUE(Contains(regsvr.err, says) && Contains(regsvr.err, d.says)) << regsvr.err;
+    const Outcome typelib = RunTool(folder, ARBORA_TYPELIB, {d.path});
+    EXPECT_EQ(typelib.exit_code, kExitLoadFailed);
+    EXPECT_TRUE(Contains(typelib.err, says) && Contains(typelib.err, d.says)) << typelib.err;
+    EXPECT_EQ(regsvr.out + typelib.out, "");
+  }
 }
 
 constexpr char kFixtureJson[] = R"json(
@@ -291,8 +317,11 @@ TEST(JsonWriter, EscapesWhatJsonRequires) {
       {"a\\b", "\"a\\\\b\""},
       {"tab\tline\nret\r", "\"tab\\tline\\nret\\r\""},
       {std::string("nul\0bell\a", 9), "\"nul\\u0000bell\\u0007\""},
-      {"Gr\xC3\xB6\xC3\x9F" "e", "\"Gr\xC3\xB6\xC3\x9F" "e\""},  // UTF-8 passes through
-      {"bad\xFF", "\"bad\xEF\xBF\xBD\""},                          // invalid becomes U+FFFD
+      {"Gr\xC3\xB6\xC3\x9F"
+       "e",
+       "\"Gr\xC3\xB6\xC3\x9F"
+       "e\""},                             // UTF-8 passes through
+      {"bad\xFF", "\"bad\xEF\xBF\xBD\""},  // invalid becomes U+FFFD
   };
   for (const Case& c : cases) EXPECT_EQ(JsonQuoted(c.in), c.out) << c.in;
 
