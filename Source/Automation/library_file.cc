@@ -71,6 +71,10 @@ std::string MachineName(uint16_t machine) {
   return "machine number " + std::to_string(machine);
 }
 
+const char* ByteOrderName(unsigned char data) {
+  return data == ELFDATA2LSB ? "little-endian" : data == ELFDATA2MSB ? "big-endian" : "unknown";
+}
+
 std::string TypeName(uint16_t type) {
   switch (type) {
     case ET_REL:
@@ -141,8 +145,8 @@ class Checker {
                  ", this program is " + std::to_string(__ELF_NATIVE_CLASS) + "-bit");
     }
     if (header_.e_ident[EI_DATA] != kNativeData) {
-      return Bad(kNativeData == ELFDATA2LSB ? "its byte order is not this machine's little-endian"
-                                            : "its byte order is not this machine's big-endian");
+      return Bad(std::string("its byte order is ") + ByteOrderName(header_.e_ident[EI_DATA]) +
+                 ", this machine's is " + ByteOrderName(kNativeData));
     }
     if (header_.e_ident[EI_VERSION] != EV_CURRENT) return Bad("its ELF version is unknown");
     return Status();

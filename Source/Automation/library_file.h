@@ -26,7 +26,8 @@ namespace arbora::automation {
 // that occupies file space. Reads only; the file position is not used.
 // `path` only names the file in messages.
 // Returns OK for a file that passes; bad-exe-format naming `path` and the
-// first fault found ("cut short at byte N, before the end of ..."), or
+// first fault found ("cut short at byte N, before the end of ...", "not a
+// regular file" for a folder, pipe or device), or
 // module-not-found with the system's message when the file cannot be read.
 // Thread-safe. A file changed after the check is not covered: replace a
 // library by renaming a finished copy over it, never by writing in place.
