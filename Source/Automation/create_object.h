@@ -20,9 +20,9 @@ namespace arbora::automation {
 // Errors: invalid-class-string for an unknown prog id or a malformed class
 // identifier; class-not-registered for an unknown class identifier;
 // module-not-found when the registered library file cannot be loaded;
-// entry-point-not-found; class-not-available when the library's factory
-// refuses the class; the registry's own failures; whatever the factory
-// reports.
+// bad-exe-format, naming the file, when it is not a loadable library of
+// this machine or is cut short; entry-point-not-found; class-not-available when the library's
+// factory refuses the class; the registry's own failures; whatever the factory reports.
 ErrorOr<Ref<IDispatch>> CreateObject(StringView class_name);
 
 }  // namespace arbora::automation

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "Automation/library_file.h"
 #include "Automation/registry_errors.h"
 #include "Automation/server_loader.h"
 
@@ -43,12 +44,10 @@ bool HoldsMarker(Elf_Data* data) {
 }
 
 bool SectionsHoldMarker(Elf* elf) {
-  for (Elf_Scn* section = elf_nextscn(elf, nullptr); section;
-       section = elf_nextscn(elf, section)) {
+  for (Elf_Scn* section = elf_nextscn(elf, nullptr); section; section = elf_nextscn(elf, section)) {
     GElf_Shdr header;
     if (!gelf_getshdr(section, &header) || header.sh_type != SHT_NOTE) continue;
-    for (Elf_Data* data = elf_getdata(section, nullptr); data;
-         data = elf_getdata(section, data)) {
+    for (Elf_Data* data = elf_getdata(section, nullptr); data; data = elf_getdata(section, data)) {
       if (HoldsMarker(data)) return true;
     }
   }
@@ -75,8 +74,15 @@ bool SegmentsHoldMarker(Elf* elf) {
 
 ErrorOr<bool> HasSelfRegisterMarker(std::string_view path) {
   const std::string file(path);
-  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errors::ModuleNotFound(file, std::strerror(errno));
+  // Only a file the loader would take is read for its marker, so a damaged
+  // copy is refused here as it would be there, and libelf is never handed
+  // offsets past the end of the file.
+  if (Status s = CheckLibraryFile(fd, file); !s.ok()) {
+    close(fd);
+    return s;
+  }
   // Sets the version libelf is to work with; required before elf_begin.
   if (elf_version(EV_CURRENT) == EV_NONE) {
     close(fd);
@@ -90,10 +96,6 @@ ErrorOr<bool> HasSelfRegisterMarker(std::string_view path) {
   };
   if (!elf || elf_kind(elf) != ELF_K_ELF) {
     return finish(errors::NotALibrary(file, elf ? "not an ELF file" : elf_errmsg(-1)));
-  }
-  GElf_Ehdr header;
-  if (!gelf_getehdr(elf, &header) || header.e_type != ET_DYN) {
-    return finish(errors::NotALibrary(file, "not an ELF shared object"));
   }
   size_t sections = 0;
   if (elf_getshdrnum(elf, &sections) == 0 && sections > 0) return finish(SectionsHoldMarker(elf));

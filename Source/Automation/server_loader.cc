@@ -7,6 +7,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "Automation/library_file.h"
 #include "Automation/registry_errors.h"
 
 namespace arbora::automation {
@@ -67,6 +68,9 @@ ErrorOr<LoadedServer> LoadServerLibrary(std::string_view path) {
     auto it = loaded.by_path.find(server.path);
     if (it != loaded.by_path.end()) return it->second;
   }
+  // The system loader does not survive a file cut short (it dies of SIGBUS
+  // touching pages past the end), so the file's headers are checked first.
+  ARBORA_TRY(CheckLibraryFile(server.path));
   // Loaded without the lock held: the library's initialisers may call back
   // into the runtime (and so into this function).
   void* handle = dlopen(server.path.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -27,11 +27,17 @@ struct LoadedServer {
 // folder, symbolic links kept) and finds its five entry points. A library is
 // loaded once per process: later calls for the same path return the same
 // entry points. Thread-safe.
-// Errors: module-not-found when the system loader refuses the file (its
-// message, in the description, says why: a missing file, not a shared
-// object, a missing dependency, an unresolved symbol); entry-point-not-found
-// naming the first entry point missing; the unspecified error when
-// DllGetTypeLibrary gives null. A library that failed is not kept loaded.
+// Before the system loader sees the file, its ELF headers are checked
+// against the file's size, so a copy cut short or damaged is an error
+// rather than a crash of the process.
+// Errors: module-not-found naming the file when it cannot be opened or the
+// system loader refuses it (its message, in the description, says why: a
+// missing file, a missing dependency, an unresolved symbol); bad-exe-format
+// naming the file and its fault for one that is not an ELF shared object of
+// this machine, or whose headers name ranges past its end (cut short);
+// entry-point-not-found naming the first entry point missing; the
+// unspecified error when DllGetTypeLibrary gives null. A library that
+// failed is not kept loaded.
 ErrorOr<LoadedServer> LoadServerLibrary(std::string_view path);
 
 // The Status an entry point's returned code stands for: success for codes
@@ -45,7 +51,8 @@ Status StatusFromCode(StatusCode code);
 // nothing is loaded or run. Looks in note sections, and in note segments
 // when the file has no section headers.
 // Errors: module-not-found for a file that cannot be opened; bad-exe-format
-// for one that is not an ELF shared object.
+// for one that LoadServerLibrary would refuse as one (not an ELF shared
+// object of this machine, or cut short), in the same words.
 ErrorOr<bool> HasSelfRegisterMarker(std::string_view path);
 
 }  // namespace arbora::automation

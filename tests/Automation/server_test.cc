@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +15,7 @@
 #include "Automation/registry.h"
 #include "Automation/registry_errors.h"
 #include "Automation/server_loader.h"
+#include "damaged_libraries.h"
 #include "fixture_ids.h"
 #include "temp_folder.h"
 
@@ -57,9 +60,8 @@ int32_t Call(IDispatch& object, StringView name, std::initializer_list<Variant> 
 }
 
 TEST_F(ServerTest, CreatesObjectsByProgIdOrClassIdAndInvokesThemByName) {
-  for (const String& name :
-       {String(fixture::kCounterProgId), String(u"arborafixture.COUNTER"),
-        FromUtf8(ToString(fixture::kCounterClass))}) {
+  for (const String& name : {String(fixture::kCounterProgId), String(u"arborafixture.COUNTER"),
+                             FromUtf8(ToString(fixture::kCounterClass))}) {
     SCOPED_TRACE(ToUtf8(name));
     const Ref<IDispatch> counter = Create(name);
     ASSERT_TRUE(counter);
@@ -132,7 +134,8 @@ TEST_F(ServerTest, RefusesWhatItCannotCreate) {
   // The refusal's description crosses from the library through the error
   // info the two share.
   void* out = nullptr;
-  const StatusCode code = server_.get_class_object(&fixture::kPartClass, &IClassFactory::kIid, &out);
+  const StatusCode code =
+      server_.get_class_object(&fixture::kPartClass, &IClassFactory::kIid, &out);
   EXPECT_EQ(out, nullptr);
   EXPECT_EQ(StatusFromCode(code), errors::ClassNotAvailable(fixture::kPartClass));
 }
@@ -147,8 +150,7 @@ TEST_F(ServerTest, RegistrationRecordsTheLibraryFileAndUnregistrationRemovesIt) 
   EXPECT_EQ(found->threading_model, "Apartment");
 
   ASSERT_TRUE(StatusFromCode(server_.unregister_server()).ok());
-  EXPECT_EQ(CreateObject(fixture::kCounterProgId).status().code(),
-            errors::kInvalidClassStringCode);
+  EXPECT_EQ(CreateObject(fixture::kCounterProgId).status().code(), errors::kInvalidClassStringCode);
 }
 
 TEST_F(ServerTest, MissingLibraryFileIsReported) {
@@ -160,6 +162,28 @@ TEST_F(ServerTest, MissingLibraryFileIsReported) {
   const Status s = CreateObject(fixture::kCounterProgId).status();
   EXPECT_EQ(s.code(), errors::kModuleNotFoundCode);
   EXPECT_NE(ToUtf8(s.description()).find(gone), std::string::npos);
+}
+
+// Damaged files were a crash of the process (SIGBUS in the system loader)
+// for a copy cut inside a loaded segment; each is now an error naming the
+// file, the same from the loader, the marker reader and object creation.
+TEST_F(ServerTest, DamagedLibraryFilesAreRefusedNamingTheFile) {
+  ErrorOr<std::unique_ptr<Registry>> registry = OpenRegistry();
+  ASSERT_TRUE(registry.ok());
+  for (const arbora::testing::DamagedLibrary& d :
+       arbora::testing::MakeDamagedLibraries(folder_, ARBORA_FIXTURE_SERVER)) {
+    SCOPED_TRACE(d.name);
+    const Status loaded = LoadServerLibrary(d.path).status();
+    EXPECT_EQ(loaded.code(), errors::kBadExeFormatCode);
+    const std::string description = ToUtf8(loaded.description());
+    EXPECT_NE(description.find(d.path + " is not a valid shared library: "), std::string::npos)
+        << description;
+    EXPECT_NE(description.find(d.says), std::string::npos) << description;
+    EXPECT_EQ(HasSelfRegisterMarker(d.path).status(), loaded);
+
+    ASSERT_TRUE((*registry)->Register(*server_.type_library, d.path).ok());
+    EXPECT_EQ(CreateObject(fixture::kCounterProgId).status(), loaded);
+  }
 }
 
 TEST(ServerLoader, LoadsOnceAndNamesTheMissingEntryPoint) {
@@ -181,15 +205,14 @@ TEST(ServerLoader, LoadsOnceAndNamesTheMissingEntryPoint) {
   for (const Case& c : cases) {
     const Status s = LoadServerLibrary(c.path).status();
     EXPECT_EQ(s.code(), c.code) << c.path;
-    EXPECT_NE(ToUtf8(s.description()).find(c.says), std::string::npos)
-        << ToUtf8(s.description());
+    EXPECT_NE(ToUtf8(s.description()).find(c.says), std::string::npos) << ToUtf8(s.description());
   }
 }
 
 TEST(SelfRegisterMarker, IsReadFromTheFile) {
-  for (const auto& [path, marked] : {std::pair{ARBORA_FIXTURE_SERVER, true},
-                                     std::pair{ARBORA_FIXTURE_INCOMPLETE, true},
-                                     std::pair{ARBORA_FIXTURE_UNMARKED, false}}) {
+  for (const auto& [path, marked] :
+       {std::pair{ARBORA_FIXTURE_SERVER, true}, std::pair{ARBORA_FIXTURE_INCOMPLETE, true},
+        std::pair{ARBORA_FIXTURE_UNMARKED, false}}) {
     const ErrorOr<bool> found = HasSelfRegisterMarker(path);
     ASSERT_TRUE(found.ok()) << path << ": " << ToUtf8(found.status().description());
     EXPECT_EQ(*found, marked) << path;
@@ -200,6 +223,30 @@ TEST(SelfRegisterMarker, IsReadFromTheFile) {
   EXPECT_EQ(HasSelfRegisterMarker(text).status().code(), errors::kBadExeFormatCode);
   EXPECT_EQ(HasSelfRegisterMarker(folder / "missing.so").status().code(),
             errors::kModuleNotFoundCode);
+  EXPECT_EQ(HasSelfRegisterMarker(folder.path().string()).status().code(),
+            errors::kBadExeFormatCode);  // a folder is not a regular file
+
+  // Stripped of its section headers (and of the file past its last
+  // segment), a library is still whole: the marker is found in its note
+  // segment.
+  std::string bytes = arbora::testing::FileBytes(ARBORA_FIXTURE_SERVER);
+  ElfW(Ehdr) header;
+  std::memcpy(&header, bytes.data(), sizeof header);
+  uint64_t end = 0;
+  for (size_t i = 0; i < header.e_phnum; ++i) {
+    ElfW(Phdr) segment;
+    std::memcpy(&segment, bytes.data() + header.e_phoff + i * sizeof segment, sizeof segment);
+    end = std::max<uint64_t>(end, segment.p_offset + segment.p_filesz);
+  }
+  header.e_shoff = 0;
+  header.e_shnum = 0;
+  header.e_shstrndx = 0;
+  bytes.replace(0, sizeof header, reinterpret_cast<const char*>(&header), sizeof header);
+  const std::string stripped = folder / "stripped.so";
+  std::ofstream(stripped, std::ios::binary) << bytes.substr(0, end);
+  const ErrorOr<bool> found = HasSelfRegisterMarker(stripped);
+  ASSERT_TRUE(found.ok()) << ToUtf8(found.status().description());
+  EXPECT_TRUE(*found);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "Automation/registry_errors.h"
 #include "Tools/exit_codes.h"
 #include "Tools/json_writer.h"
+#include "damaged_libraries.h"
 #include "fixture_ids.h"
 #include "temp_folder.h"
 
@@ -149,6 +150,25 @@ TEST(RegsvrTool, FailuresHaveTheirOwnExitCodesAndMessages) {
   const Outcome silent = RunTool(folder, ARBORA_REGSVR, {"-s", "--registry", db, text});
   EXPECT_EQ(silent.exit_code, kExitLoadFailed);
   EXPECT_EQ(silent.out + silent.err, "");
+}
+
+// Both tools once died of SIGBUS (exit 135) on a copy cut short; RunTool
+// fails a tool that ends by a signal.
+TEST(Tools, DamagedLibrariesAreLoadFailuresNotSignals) {
+  TempFolder folder;
+  const std::string db = folder / "registry.db";
+  for (const arbora::testing::DamagedLibrary& d :
+       arbora::testing::MakeDamagedLibraries(folder, ARBORA_FIXTURE_SERVER)) {
+    SCOPED_TRACE(d.name);
+    const std::string says = d.path + " is not a valid shared library: ";
+    const Outcome regsvr = RunTool(folder, ARBORA_REGSVR, {"--registry", db, d.path});
+    EXPECT_EQ(regsvr.exit_code, kExitLoadFailed);
+    EXPECT_TRUE(Contains(regsvr.err, says) && Contains(regsvr.err, d.says)) << regsvr.err;
+    const Outcome typelib = RunTool(folder, ARBORA_TYPELIB, {d.path});
+    EXPECT_EQ(typelib.exit_code, kExitLoadFailed);
+    EXPECT_TRUE(Contains(typelib.err, says) && Contains(typelib.err, d.says)) << typelib.err;
+    EXPECT_EQ(regsvr.out + typelib.out, "");
+  }
 }
 
 constexpr char kFixtureJson[] = R"json(
