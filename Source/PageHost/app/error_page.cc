@@ -142,7 +142,7 @@ PageResponse ErrorResponse(const ScriptError& error, ErrorView view,
     std::string details;
     AppendDetails(details, error, error_id);
     OutputEncoder encoder;
-    const CodePage* page = FindCodePage(encoding.code_page);
+    const automation::CodePage* page = automation::FindCodePage(encoding.code_page);
     if (page != nullptr && encoder.SetCodePage(*page)) {
       encoder.Append(details, response.body);
     } else {

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "Automation/code_pages.h"
 #include "PageHost/http/page_handler.h"
-#include "PageHost/objects/code_pages.h"
 #include "PageHost/script/script_error.h"
 
 namespace arbora::host {
@@ -44,7 +44,7 @@ enum class ErrorView { kDetails, kGeneric };
 // default); the details are converted to it and the page is sent under its
 // charset, so the answer is one encoding throughout.
 struct OutputEncoding {
-  uint32_t code_page = kUtf8CodePage;
+  uint32_t code_page = automation::kUtf8CodePage;
   std::string_view charset = "utf-8";
 };
 PageResponse ErrorResponse(const ScriptError& error, ErrorView view,

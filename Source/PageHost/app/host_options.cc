@@ -6,6 +6,8 @@
 #include <limits>
 #include <string_view>
 
+#include "PageHost/script/code_page.h"
+
 namespace arbora::host {
 
 namespace {
@@ -168,6 +170,9 @@ const std::vector<Option>& Options() {
        [](std::string_view value, HostSettings& s) {
          long code_page = 0;
          if (!ToNumber(value, 1, 65535, code_page)) return RangeError("a code page", 1, 65535);
+         if (!IsSupportedCodePage(static_cast<uint32_t>(code_page))) {
+           return std::string("a supported code page number (such as 1252, 28591 or 65001)");
+         }
          s.runner.engine.parse.default_code_page = static_cast<uint32_t>(code_page);
          return std::string();
        },

@@ -44,10 +44,10 @@ OutputEncoder::~OutputEncoder() {
   if (converter_) iconv_close(Descriptor(converter_));
 }
 
-bool OutputEncoder::SetCodePage(const CodePage& page) {
+bool OutputEncoder::SetCodePage(const automation::CodePage& page) {
   if (&page == code_page_) return true;
   void* converter = nullptr;
-  if (page.number != kUtf8CodePage) {
+  if (page.number != automation::kUtf8CodePage) {
     const std::string name(page.iconv_name);
     const iconv_t opened = iconv_open(name.c_str(), "UTF-8");
     if (opened == reinterpret_cast<iconv_t>(-1)) return false;

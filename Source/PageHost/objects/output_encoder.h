@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "PageHost/objects/code_pages.h"
+#include "Automation/code_pages.h"
 
 namespace arbora::host {
 
@@ -27,16 +27,16 @@ class OutputEncoder {
   OutputEncoder(const OutputEncoder&) = delete;
   OutputEncoder& operator=(const OutputEncoder&) = delete;
 
-  const CodePage& code_page() const { return *code_page_; }
+  const automation::CodePage& code_page() const { return *code_page_; }
   // Converts to `page` from now on. Returns false, and keeps the code page
   // it had, when the system's iconv cannot convert to it.
-  bool SetCodePage(const CodePage& page);
+  bool SetCodePage(const automation::CodePage& page);
 
   // Appends `utf8`, converted, to `out`.
   void Append(std::string_view utf8, std::string& out);
 
  private:
-  const CodePage* code_page_ = FindCodePage(kUtf8CodePage);
+  const automation::CodePage* code_page_ = automation::FindCodePage(automation::kUtf8CodePage);
   // The iconv descriptor from UTF-8 to the code page; null for UTF-8.
   void* converter_ = nullptr;
 };

@@ -98,12 +98,12 @@ std::string ResponseAccumulator::ContentTypeHeader() const {
 
 Status ResponseAccumulator::SetCodePage(uint32_t number) {
   if (ended_) return Status();
-  const CodePage* page = FindCodePage(number);
+  const automation::CodePage* page = automation::FindCodePage(number);
   if (!page) return page_errors::UnknownCodePage(number);
   if (!encoder_.SetCodePage(*page)) {
     return page_errors::ConverterUnavailable(FromUtf8(page->charset));
   }
-  if (!headers_sent_ && FindCodePageByCharset(FromUtf8(charset_)) != page) {
+  if (!headers_sent_ && automation::FindCodePageByCharset(FromUtf8(charset_)) != page) {
     charset_ = page->charset;
   }
   return Status();
@@ -113,7 +113,7 @@ Status ResponseAccumulator::SetCharset(automation::StringView name) {
   if (ended_) return Status();
   while (!name.empty() && (name.front() == u' ' || name.front() == u'\t')) name.remove_prefix(1);
   while (!name.empty() && (name.back() == u' ' || name.back() == u'\t')) name.remove_suffix(1);
-  const CodePage* page = FindCodePageByCharset(name);
+  const automation::CodePage* page = automation::FindCodePageByCharset(name);
   if (!page) return page_errors::UnsupportedCharset(name);
   ARBORA_TRY(CheckHeadOpen("Response.CharSet"));
   if (!encoder_.SetCodePage(*page)) {

@@ -6,18 +6,15 @@
 #include <cstdint>
 #include <string>
 
+#include "Automation/code_pages.h"
 #include "PageHost/script/script_error.h"
 
 namespace arbora::host {
 
-inline constexpr uint32_t kUtf8CodePage = 65001;
-
-// Whether page files may be written in code page `code_page`: UTF-8
-// (65001) and the code pages, by their usual numbers, whose text keeps the
-// ASCII characters of page markup as they are (Windows 874 and 1250-1258,
-// the DOS code pages, ISO-8859-1 to -16 as 28591-28606, KOI8, and the
-// East Asian multi-byte ones: 932, 936, 949, 950, 20932, 51949, 54936).
-// UTF-16 and UTF-7 are not among them.
+// Whether page files may be written in code page `code_page`: one of the
+// runtime's table (Automation/code_pages.h), all of which keep the ASCII
+// characters of page markup as they are. UTF-16 and UTF-7 are not among
+// them.
 bool IsSupportedCodePage(uint32_t code_page);
 
 // Replaces `text`, a file's bytes written in `code_page`, with its text in

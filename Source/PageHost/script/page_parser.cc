@@ -109,7 +109,8 @@ class PageParser {
                          file.virtual_path, 1);
       }
     }
-    ScriptStatus decoded = DecodeToUtf8(source.text, utf8_mark ? kUtf8CodePage : code_page_);
+    ScriptStatus decoded =
+        DecodeToUtf8(source.text, utf8_mark ? automation::kUtf8CodePage : code_page_);
     if (!decoded.ok()) {
       return PageError(decoded.error().message, file.virtual_path, decoded.error().line);
     }
@@ -246,11 +247,11 @@ class PageParser {
 
   const PageRoot& site_;
   const PageParseOptions& options_;
-  uint32_t code_page_ = kUtf8CodePage;   // the page's, once its bytes are read
-  std::optional<ProgramWriter> writer_;  // made once the page's language is known
-  std::vector<PageFile> files_;          // files_[i] is source map file i
-  std::vector<std::string> texts_;       // texts_[i] is the text of files_[i]
-  std::vector<fs::path> chain_;          // the files being read, outermost first
+  uint32_t code_page_ = automation::kUtf8CodePage;  // the page's, once its bytes are read
+  std::optional<ProgramWriter> writer_;             // made once the page's language is known
+  std::vector<PageFile> files_;                     // files_[i] is source map file i
+  std::vector<std::string> texts_;                  // texts_[i] is the text of files_[i]
+  std::vector<fs::path> chain_;                     // the files being read, outermost first
   std::vector<std::pair<std::string, std::string>> attributes_;
   std::vector<FoundTypeLibrary> type_libraries_;  // in the order met
 };

@@ -6,15 +6,15 @@
 
 #include <string>
 
+#include "Automation/code_pages.h"
 #include "Automation/text.h"
-#include "PageHost/objects/code_pages.h"
 
 namespace arbora::host {
 namespace {
 
 std::string Encode(uint32_t code_page, std::string_view utf8) {
   OutputEncoder encoder;
-  const CodePage* page = FindCodePage(code_page);
+  const automation::CodePage* page = automation::FindCodePage(code_page);
   EXPECT_TRUE(page && encoder.SetCodePage(*page)) << code_page;
   std::string out;
   encoder.Append(utf8, out);
@@ -25,11 +25,12 @@ std::string Encode(uint32_t code_page, std::string_view utf8) {
 // markup passes through byte for byte, and its charset name leads back.
 TEST(CodePages, EveryEntryConvertsAndKeepsAscii) {
   const std::string ascii = "<p class=\"a\">&#38; x+y=1;</p>\r\n";
-  for (const CodePage& page : CodePages()) {
+  for (const automation::CodePage& page : automation::CodePages()) {
     EXPECT_EQ(Encode(page.number, ascii), ascii) << page.charset;
-    EXPECT_EQ(FindCodePageByCharset(automation::FromUtf8(page.charset)), &page) << page.charset;
+    EXPECT_EQ(automation::FindCodePageByCharset(automation::FromUtf8(page.charset)), &page)
+        << page.charset;
   }
-  EXPECT_EQ(CodePages().front().number, kUtf8CodePage);
+  EXPECT_EQ(automation::CodePages().front().number, automation::kUtf8CodePage);
 }
 
 TEST(CodePages, CharsetNamesAndAliases) {
@@ -41,7 +42,7 @@ TEST(CodePages, CharsetNamesAndAliases) {
        {Case{u"Windows-1252", 1252}, Case{u"cp1252", 1252}, Case{u"CP850", 850},
         Case{u"Latin1", 28591}, Case{u"UTF8", 65001}, Case{u"Shift-JIS", 932}, Case{u"cp1", 0},
         Case{u"cp12a", 0}, Case{u"windows-9999", 0}, Case{u"utf-16", 0}, Case{u"", 0}}) {
-    const CodePage* page = FindCodePageByCharset(c.name);
+    const automation::CodePage* page = automation::FindCodePageByCharset(c.name);
     EXPECT_EQ(page ? page->number : 0, c.number) << automation::ToUtf8(c.name);
   }
 }
@@ -85,9 +86,9 @@ TEST(OutputEncoder, LongTextAndChangesOfCodePage) {
   OutputEncoder encoder;
   std::string out;
   encoder.Append("\xC3\xA9", out);
-  ASSERT_TRUE(encoder.SetCodePage(*FindCodePage(1252)));
+  ASSERT_TRUE(encoder.SetCodePage(*automation::FindCodePage(1252)));
   encoder.Append("\xC3\xA9", out);
-  ASSERT_TRUE(encoder.SetCodePage(*FindCodePage(65001)));
+  ASSERT_TRUE(encoder.SetCodePage(*automation::FindCodePage(65001)));
   encoder.Append("\xC3\xA9", out);
   EXPECT_EQ(out, "\xC3\xA9\xE9\xC3\xA9");
   EXPECT_EQ(encoder.code_page().number, 65001u);

@@ -1,6 +1,6 @@
-#include "PageHost/objects/code_pages.h"
+#include "Automation/code_pages.h"
 
-namespace arbora::host {
+namespace arbora::automation {
 
 namespace {
 
@@ -29,12 +29,29 @@ constexpr CodePage kCodePages[] = {
     {28598, "iso-8859-8", "ISO-8859-8"},
     {28599, "iso-8859-9", "ISO-8859-9"},
     {28603, "iso-8859-13", "ISO-8859-13"},
+    {28600, "iso-8859-10", "ISO-8859-10"},
+    {28601, "iso-8859-11", "ISO-8859-11"},
+    {28604, "iso-8859-14", "ISO-8859-14"},
     {28605, "iso-8859-15", "ISO-8859-15"},
+    {28606, "iso-8859-16", "ISO-8859-16"},
     {20866, "koi8-r", "KOI8-R"},
     {21866, "koi8-u", "KOI8-U"},
     {437, "ibm437", "IBM437"},
     {850, "ibm850", "IBM850"},
+    {737, "ibm737", "CP737"},
+    {775, "ibm775", "IBM775"},
+    {852, "ibm852", "IBM852"},
+    {855, "ibm855", "IBM855"},
+    {857, "ibm857", "IBM857"},
+    {858, "ibm00858", "IBM858"},
+    {860, "ibm860", "IBM860"},
+    {861, "ibm861", "IBM861"},
+    {862, "dos-862", "IBM862"},
+    {863, "ibm863", "IBM863"},
+    {864, "ibm864", "IBM864"},
+    {865, "ibm865", "IBM865"},
     {866, "cp866", "CP866"},
+    {869, "ibm869", "IBM869"},
     {10000, "macintosh", "MACINTOSH"},
     {932, "shift_jis", "CP932"},
     {936, "gb2312", "CP936"},
@@ -42,7 +59,9 @@ constexpr CodePage kCodePages[] = {
     {950, "big5", "CP950"},
     {51932, "euc-jp", "EUC-JP"},
     {51949, "euc-kr", "EUC-KR"},
+    {51936, "euc-cn", "EUC-CN"},
     {54936, "gb18030", "GB18030"},
+    {1361, "johab", "JOHAB"},
 };
 
 struct Alias {
@@ -68,12 +87,12 @@ const CodePage* FindCodePage(uint32_t number) {
   return nullptr;
 }
 
-const CodePage* FindCodePageByCharset(automation::StringView name) {
+const CodePage* FindCodePageByCharset(StringView name) {
   for (const CodePage& page : kCodePages) {
-    if (automation::EqualsIgnoringCase(name, page.charset)) return &page;
+    if (EqualsIgnoringCase(name, page.charset)) return &page;
   }
   for (const Alias& alias : kAliases) {
-    if (automation::EqualsIgnoringCase(name, alias.name)) return FindCodePage(alias.number);
+    if (EqualsIgnoringCase(name, alias.name)) return FindCodePage(alias.number);
   }
   // "cp1252", "CP850": the number itself.
   if (name.size() < 3 || name.size() > 7 || (name[0] | 0x20) != u'c' || (name[1] | 0x20) != u'p') {
@@ -87,4 +106,4 @@ const CodePage* FindCodePageByCharset(automation::StringView name) {
   return FindCodePage(number);
 }
 
-}  // namespace arbora::host
+}  // namespace arbora::automation

@@ -1,7 +1,8 @@
 #pragma once
 
-// The encodings a page's output may be sent in, by code page number and by
-// charset name. Every one is ASCII-compatible and stateless, so output can
+// The legacy encodings text may be read or written in, by code page
+// number and by charset name: what page files are decoded from and what a
+// page's output is converted to. Every one is ASCII-compatible and stateless, so output can
 // be converted a piece at a time and markup stays readable byte for byte.
 // The table is constant; reading it is safe from any thread.
 
@@ -11,7 +12,7 @@
 
 #include "Automation/text.h"
 
-namespace arbora::host {
+namespace arbora::automation {
 
 struct CodePage {
   uint32_t number;
@@ -30,6 +31,6 @@ const CodePage* FindCodePage(uint32_t number);
 // The code page `name` stands for: a charset name of the table or one of
 // its common aliases ("latin1", "cp1252", "shift-jis", ...), compared
 // without regard to ASCII case; null when none.
-const CodePage* FindCodePageByCharset(automation::StringView name);
+const CodePage* FindCodePageByCharset(StringView name);
 
-}  // namespace arbora::host
+}  // namespace arbora::automation
