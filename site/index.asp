@@ -1,4 +1,5 @@
 <%@ Language="JScript" %>
+<!-- METADATA TYPE="TypeLib" NAME="Arbora" -->
 <!DOCTYPE html>
 <html lang="en">
 <head>
@@ -24,29 +25,30 @@
 <%
 // The site's contents as a tree. The same tree is built on every request;
 // which branches are open travels in the links the tree writes, so the
-// page needs no session and no client script.
+// page needs no session and no client script. tvwChild and the other
+// constants come from the component's type library (the METADATA line).
 var tv = Server.CreateObject("Arbora.ASPTreeView");
 var nodes = tv.Nodes;
 
-nodes.Add("", 4, "guide", "Guide", "folder_closed.gif", "folder_open.gif");
-nodes.Add("guide", 4, "start", "Getting started", "document.gif", "", "start.html");
-nodes.Add("guide", 4, "start-new", "Getting started, in a new window", "document.gif", "",
+nodes.Add("", tvwChild, "guide", "Guide", "folder_closed.gif", "folder_open.gif");
+nodes.Add("guide", tvwChild, "start", "Getting started", "document.gif", "", "start.html");
+nodes.Add("guide", tvwChild, "start-new", "Getting started, in a new window", "document.gif", "",
           "start.html", "_blank", "Opens the guide in a new window");
-nodes.Add("guide", 4, "pages", "Pages of this site", "document.gif", "", "#pages");
+nodes.Add("guide", tvwChild, "pages", "Pages of this site", "document.gif", "", "#pages");
 
-nodes.Add("", 4, "treeview", "The tree view", "folder_closed.gif", "folder_open.gif");
-nodes.Add("treeview", 4, "properties", "Properties", "document.gif", "", "#properties");
-nodes.Add("treeview", 4, "styles", "Styles", "folder_closed.gif", "folder_open.gif", "#styles");
-nodes.Add("styles", 4, "gallery", "All sixteen side by side", "document.gif", "", "gallery.asp");
-nodes.Add("treeview", 4, "show", "Show", "document.gif", "", "#show");
+nodes.Add("", tvwChild, "treeview", "The tree view", "folder_closed.gif", "folder_open.gif");
+nodes.Add("treeview", tvwChild, "properties", "Properties", "document.gif", "", "#properties");
+nodes.Add("treeview", tvwChild, "styles", "Styles", "folder_closed.gif", "folder_open.gif", "#styles");
+nodes.Add("styles", tvwChild, "gallery", "All sixteen side by side", "document.gif", "", "gallery.asp");
+nodes.Add("treeview", tvwChild, "show", "Show", "document.gif", "", "#show");
 
-nodes.Add("", 4, "nodes", "Nodes", "folder_closed.gif", "folder_open.gif");
-nodes.Add("nodes", 4, "add", "Nodes.Add", "document.gif", "", "#add");
-nodes.Add("nodes", 4, "node-properties", "Node properties", "document.gif", "", "#node-properties");
+nodes.Add("", tvwChild, "nodes", "Nodes", "folder_closed.gif", "folder_open.gif");
+nodes.Add("nodes", tvwChild, "add", "Nodes.Add", "document.gif", "", "#add");
+nodes.Add("nodes", tvwChild, "node-properties", "Node properties", "document.gif", "", "#node-properties");
 
-nodes.Add("", 4, "state", "Request state", "folder_closed.gif", "folder_open.gif");
-nodes.Add("state", 4, "links", "Links and the query string", "document.gif", "", "#state");
-var big = nodes.Add("state", 4, "big", "A large tree", "document.gif", "", "big.asp");
+nodes.Add("", tvwChild, "state", "Request state", "folder_closed.gif", "folder_open.gif");
+nodes.Add("state", tvwChild, "links", "Links and the query string", "document.gif", "", "#state");
+var big = nodes.Add("state", tvwChild, "big", "A large tree", "document.gif", "", "big.asp");
 big.Bold = true;
 
 tv.ImagePath = "images/";
