@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$1
 seconds=$2
-jobs=$3
+max_jobs=$3
 fuzzers=(http_head site_path form_params page node_model)
 
 mkdir -p "$build/fuzz-artifacts" "$build/fuzz-logs"
@@ -27,7 +27,7 @@ run_one() {
 
 pids=()
 for name in "${fuzzers[@]}"; do
-  while (($(jobs -rp | wc -l) >= jobs)); do wait -n || true; done
+  while (($(jobs -rp | wc -l) >= max_jobs)); do wait -n || true; done
   run_one "$name" &
   pids+=($!)
 done
