@@ -19,27 +19,32 @@ run_one() {
   local name=$1
   mkdir -p "$build/fuzz-corpus/$name"
   # -timeout: one input taking this long is a hang, reported as a failure.
+  local rc=0
   "$build/fuzz/${name}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -max_len=4096 -print_final_stats=1 -dict="fuzz/$name.dict" \
     -artifact_prefix="$build/fuzz-artifacts/$name-" \
-    "$build/fuzz-corpus/$name" "fuzz/corpus/$name" >"$build/fuzz-logs/$name.log" 2>&1
+    "$build/fuzz-corpus/$name" "fuzz/corpus/$name" >"$build/fuzz-logs/$name.log" 2>&1 || rc=$?
+  echo "$rc" >"$build/fuzz-logs/$name.rc"
 }
 
-pids=()
+rm -f "$build"/fuzz-logs/*.rc
 for name in "${fuzzers[@]}"; do
   while (($(jobs -rp | wc -l) >= max_jobs)); do wait -n || true; done
   run_one "$name" &
-  pids+=($!)
 done
+wait
 
 failed=0
 printf '%-12s %10s %8s %8s  %s\n' fuzzer runs cov corpus result
-for i in "${!fuzzers[@]}"; do
-  name=${fuzzers[$i]}
+for name in "${fuzzers[@]}"; do
   log="$build/fuzz-logs/$name.log"
-  if wait "${pids[$i]}"; then result=ok; else result=FAILED failed=1; fi
+  if [ "$(cat "$build/fuzz-logs/$name.rc" 2>/dev/null)" = 0 ]; then
+    result=ok
+  else
+    result=FAILED failed=1
+  fi
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
+  cov=$( (grep -o 'cov: [0-9]*' "$log" || true) | tail -1 | cut -d' ' -f2)
   corpus=$(find "$build/fuzz-corpus/$name" -type f | wc -l)
   printf '%-12s %10s %8s %8s  %s\n' "$name" "${runs:-?}" "${cov:-?}" "$corpus" "$result"
 done
