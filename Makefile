@@ -1,9 +1,15 @@
 # Front end over CMake. `make run` is the main job (serve the sample site),
-# `make test` runs every test (plain build, then again under ASan + UBSan).
+# `make test` runs every test (plain build, then again under ASan + UBSan),
+# then every fuzzer for 20 seconds.
 
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+# How long `make fuzz` runs each fuzzer.
+SECONDS ?= 60
+# How many fuzzers run at once.
+FUZZ_JOBS ?= $(JOBS)
 PORT ?= 8080
 BIND ?= 127.0.0.1
 # The registry the sample site's server uses: kept in the build folder so
@@ -15,7 +21,8 @@ REGISTRY ?= $(BUILD)/registry.db
 # DESTDIR, when set, is put in front of every installed path, for packaging.
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build run example install test test-plain test-asan test-browser bench clean
+.PHONY: all deps configure build run example install test test-plain test-asan test-browser \
+  test-fuzz fuzz bench clean
 
 all: build
 
@@ -39,7 +46,7 @@ install: build
 example: build
 	@$(BUILD)/examples/print_tree
 
-test: test-plain test-asan test-browser
+test: test-plain test-asan test-browser test-fuzz
 
 test-plain: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -55,9 +62,23 @@ test-asan: deps
 test-browser: build
 	@BUILD=$(BUILD) tests/browser/run.sh
 
+# The libFuzzer harnesses of fuzz/, built with clang in a folder of their
+# own and run for SECONDS each, several at a time; fails on any crash or
+# wrong answer (see fuzz/run.sh).
+fuzz: deps
+	@CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Fuzz -DARBORA_FUZZ=ON \
+	  -DCMAKE_CXX_COMPILER=clang++-14 -DBUILD_TESTING=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target arbora_fuzzers
+	@fuzz/run.sh $(FUZZ_BUILD) $(SECONDS) $(FUZZ_JOBS)
+
+# What CI runs after the tests: every fuzzer for 20 seconds, all at once,
+# so that the step takes the same time on a machine of any size.
+test-fuzz:
+	@$(MAKE) --no-print-directory fuzz SECONDS=20 FUZZ_JOBS=8
+
 bench: build
 	@$(BUILD)/bench/node_list_bench
 	@$(BUILD)/bench/show_bench
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
 
-packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libsqlite3-dev libelf-dev duktape-dev libboost-dev python3 python3-pil media-types)
+packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libsqlite3-dev libelf-dev duktape-dev libboost-dev python3 python3-pil media-types
+  clang-14 libclang-rt-14-dev wrk)
 
 missing=()
 for p in "${packages[@]}"; do
