@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "PageHost/http/content_type.h"
@@ -84,8 +85,11 @@ StaticReply PrepareStaticFile(const std::filesystem::path& file, const Condition
   if (conditions.if_none_match) {
     not_modified = IfNoneMatchMatches(*conditions.if_none_match, etag);
   } else if (conditions.if_modified_since) {
+    // A date still to come cannot be when the client got the file (its
+    // clock is wrong, or the date is made up); taken, it would hide every
+    // change to the file until that date.
     const auto since = ParseHttpDate(*conditions.if_modified_since);
-    not_modified = since && st.st_mtim.tv_sec <= *since;
+    not_modified = since && *since <= std::time(nullptr) && st.st_mtim.tv_sec <= *since;
   }
   if (not_modified) {
     reply.status = 304;
