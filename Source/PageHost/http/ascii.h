@@ -33,6 +33,13 @@ inline std::string ToLowerAscii(std::string_view text) {
   return out;
 }
 
+// Without the spaces and tabs around it: HTTP's optional whitespace.
+inline std::string_view TrimOws(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
 // An HTTP token: one or more letters, digits and "!#$%&'*+-.^_`|~".
 inline bool IsToken(std::string_view text) {
   if (text.empty()) return false;

@@ -19,12 +19,6 @@ std::string_view HostName(std::string_view host) {
   return host.substr(0, host.find(':'));
 }
 
-std::string_view TrimSpace(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 // The parser takes a body as chunked when the last coding it sees is
 // "chunked", and as absent when no coding is and there is no
 // Content-Length; what it lets through here is what a server or proxy in
@@ -41,7 +35,7 @@ std::optional<Refusal> CheckFraming(const Request& request) {
     std::string_view list = View(field->value());
     while (!list.empty()) {
       const size_t comma = std::min(list.find(','), list.size());
-      const std::string_view coding = TrimSpace(list.substr(0, comma));
+      const std::string_view coding = TrimOws(list.substr(0, comma));
       list.remove_prefix(std::min(comma + 1, list.size()));
       if (coding.empty()) continue;  // a list may hold empty elements
       if (last_chunked) return bad;  // chunked was not the last coding
@@ -51,7 +45,7 @@ std::optional<Refusal> CheckFraming(const Request& request) {
         continue;
       }
       // Codings other than chunked may carry parameters: "gzip;q=1".
-      if (!IsToken(TrimSpace(coding.substr(0, coding.find(';'))))) return bad;
+      if (!IsToken(TrimOws(coding.substr(0, coding.find(';'))))) return bad;
       other_coding = true;
     }
   }

@@ -155,12 +155,15 @@ TEST_F(LoadShedding, PagesPastTheQueueLimitAreTurnedAwayAtOnce) {
 
 TEST_F(LoadShedding, StaticFilesAreServedWhileEveryWorkerIsHeld) {
   Start(2, 2);
+  // Both workers held, then the queue full.
   std::vector<std::unique_ptr<TestClient>> pages;
-  for (int i = 0; i < 4; ++i) {  // both workers held, and the queue full
+  for (int i = 0; i < 4; ++i) {
     pages.push_back(std::make_unique<TestClient>(server_->port()));
     ASSERT_TRUE(pages.back()->Send(kHeld));
+    if (i == 1) {
+      ASSERT_TRUE(gate_->WaitUntilHeld(2));
+    }
   }
-  ASSERT_TRUE(gate_->WaitUntilHeld(2));
 
   TestClient client(server_->port());
   const auto start = std::chrono::steady_clock::now();
