@@ -19,14 +19,17 @@ struct AccessLogEntry {
   std::string method;    // empty when the request line could not be parsed
   std::string target;    // as received; empty when it could not be parsed
   std::string protocol;  // "HTTP/1.1"; empty when the request line could not be parsed
-  int status = 0;
-  uint64_t bytes = 0;                     // body bytes of the response (0 for HEAD and 304)
+  int status = 0;        // 0 when nothing was sent: the client left before its page ran
+  // Body bytes of the response (0 for HEAD and 304); of a response cut off,
+  // the ones that went out.
+  uint64_t bytes = 0;
   std::string referrer;                   // the Referer field; empty when absent
   std::string user_agent;                 // the User-Agent field; empty when absent
   std::chrono::microseconds duration{0};  // from the end of the request head to the last byte sent
   // Why the server failed the request, for its operator (a page handler's
-  // exception text, a write error). Empty for ordinary requests; never sent
-  // to the client.
+  // exception text, a response cut off and why, a full page queue, a
+  // client gone before its page ran). Empty for ordinary requests; never
+  // sent to the client.
   std::string note;
 };
 

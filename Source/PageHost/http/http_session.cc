@@ -1,6 +1,7 @@
 #include "PageHost/http/http_session.h"
 
 #include <array>
+#include <atomic>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core/bind_handler.hpp>
@@ -11,8 +12,11 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +25,7 @@
 #include "PageHost/http/ascii.h"
 #include "PageHost/http/page_call.h"
 #include "PageHost/http/request_head.h"
+#include "PageHost/http/request_line.h"
 #include "PageHost/http/response_builder.h"
 
 namespace arbora::host::internal {
@@ -38,6 +43,8 @@ constexpr char kAllowStatic[] = "GET, HEAD";
 // kernel reset the connection, and the client may then lose the response.
 constexpr std::chrono::seconds kLingerTime{2};
 constexpr size_t kLingerBytes = 1024 * 1024;
+// When a client turned away by a full page queue is told to try again.
+constexpr char kRetryAfterSeconds[] = "5";
 
 std::string_view View(beast::string_view s) { return {s.data(), s.size()}; }
 
@@ -47,6 +54,15 @@ std::string_view View(beast::string_view s) { return {s.data(), s.size()}; }
 bool IsHttpParseError(const beast::error_code& ec) {
   return ec.category() == beast::error_code(http::error::bad_target).category() &&
          ec != http::error::end_of_stream && ec != http::error::partial_message;
+}
+
+// The size of a response's status line and fields, as written before its
+// body.
+template <class Body>
+uint64_t HeaderBytes(const http::response<Body>& response) {
+  std::ostringstream out;
+  out << response.base();
+  return static_cast<uint64_t>(out.tellp());
 }
 
 // Threading: every member runs on the socket's strand, except Shutdown and
@@ -98,17 +114,23 @@ class HttpSession final : public Connection, public std::enable_shared_from_this
     if (state_ == State::kClosed) return;
     if (shutting_down_) return CloseNow();
     state_ = State::kIdle;
+    log_ = {};
+    head_ = false;
+    version_ = 11;
+    request_keep_alive_ = false;
+    stream_.expires_after(core_.options.idle_timeout);
+    ParseHead();
+  }
+
+  // Also parses again, with a fresh parser, a head whose request line was
+  // repaired; the idle timeout still counts from ReadHead.
+  void ParseHead() {
     parser_.emplace();
     // Room for the longest allowed target and the largest allowed fields,
     // so that whichever overflows can be told apart and named (414, 431).
     const uint64_t head_limit = limits().max_target_bytes + limits().max_header_bytes + 64;
     parser_->header_limit(static_cast<uint32_t>(std::min<uint64_t>(head_limit, UINT32_MAX)));
     parser_->body_limit(limits().max_body_bytes);
-    log_ = {};
-    head_ = false;
-    version_ = 11;
-    request_keep_alive_ = false;
-    stream_.expires_after(core_.options.idle_timeout);
     http::async_read_header(stream_, buffer_, *parser_,
                             beast::bind_front_handler(&HttpSession::OnHead, shared_from_this()));
   }
@@ -116,6 +138,16 @@ class HttpSession final : public Connection, public std::enable_shared_from_this
   void OnHead(beast::error_code ec, size_t head_bytes) {
     if (state_ == State::kClosed) return;
     if (ec && !IsHttpParseError(ec)) return CloseNow();
+    // A refused request line is still at the front of the buffer: the
+    // parser takes the line whole or not at all.
+    const bool line_refused = ec && parser_->get().method_string().empty();
+    if (line_refused && ec != http::error::header_limit) {
+      const auto data = buffer_.data();
+      if (auto drop = RepairRequestLine({static_cast<char*>(data.data()), data.size()})) {
+        buffer_.consume(*drop);
+        return ParseHead();
+      }
+    }
     state_ = State::kBusy;
     started_ = Clock::now();
     stream_.expires_never();  // the page may take its time; each later I/O sets its own limit
@@ -130,27 +162,31 @@ class HttpSession final : public Connection, public std::enable_shared_from_this
     if (!log_.method.empty()) log_.protocol = ProtocolName(request.version());
     log_.referrer = std::string(View(request[http::field::referer]));
     log_.user_agent = std::string(View(request[http::field::user_agent]));
+    // A refusal of a HEAD request must have no body either, or the client
+    // would take the body for the next response.
+    const std::string_view received(static_cast<const char*>(buffer_.data().data()),
+                                    buffer_.size());
+    head_ =
+        line_refused ? RequestLineMethod(received) == "HEAD" : request.method() == http::verb::head;
     if (ec == http::error::header_limit)
-      return Reject(HeadOverflowStatus(request, limits()), After::kClose);
+      return Reject(HeadOverflowStatus(request, received, limits()), After::kClose);
     if (ec == http::error::body_limit)
       return Reject(http::status::payload_too_large, After::kClose);
     if (ec) return Reject(http::status::bad_request, After::kClose);
 
     version_ = request.version();
-    head_ = request.method() == http::verb::head;
     request_keep_alive_ = request.keep_alive();
 
-    std::string decoded;
-    if (auto refusal = CheckHead(request, head_bytes, limits(), &decoded)) {
+    accepted_ = {};
+    if (auto refusal = CheckHead(request, head_bytes, limits(), &accepted_)) {
       return Reject(refusal->status, refusal->after, refusal->allow);
     }
-    route_ = core_.root.Resolve(decoded);
-    decoded_path_ = std::move(decoded);
+    route_ = core_.root.Resolve(accepted_.decoded_path);
     switch (route_.kind) {
       case Resolution::Kind::kNotFound:
         return Reject(http::status::not_found, After::kKeepAlive);
       case Resolution::Kind::kAddSlash:
-        return Send(MakeRedirect(SlashRedirectLocation(log_.target), version_, method()));
+        return Send(MakeRedirect(SlashRedirectLocation(accepted_.origin), version_, method()));
       case Resolution::Kind::kFile:
         break;
     }
@@ -220,10 +256,28 @@ class HttpSession final : public Connection, public std::enable_shared_from_this
   }
 
   void RunPage() {
+    if (!core_.page_queue.TryEnter()) {
+      StringResponse response =
+          MakeErrorResponse(http::status::service_unavailable, version_, method());
+      response.set(http::field::retry_after, kRetryAfterSeconds);
+      return Send(std::move(response), After::kKeepAlive,
+                  "page queue full: " + std::to_string(core_.page_queue.limit()) + " waiting");
+    }
     PageRequest page =
-        MakePageRequest(parser_->get(), route_, std::move(decoded_path_),
+        MakePageRequest(parser_->get(), route_, std::move(accepted_),
                         Peer{remote_address_, remote_port_, local_address_, core_.port});
-    asio::post(core_.workers, [self = shared_from_this(), page = std::move(page)]() mutable {
+    // The descriptor is read here, on the strand; the worker only polls
+    // it. Should the session close it meanwhile, closed_ says so, and a
+    // poll that still lands on the number after that tells nothing that
+    // matters: the page's answer would be dropped anyway.
+    const int fd = stream_.socket().native_handle();
+    asio::post(core_.workers, [self = shared_from_this(), page = std::move(page), fd]() mutable {
+      self->core_.page_queue.Leave();
+      if (self->closed_.load(std::memory_order_acquire) || PeerHasLeft(fd)) {
+        auto executor = self->stream_.get_executor();
+        asio::post(executor, [self = std::move(self)] { self->DropGone(); });
+        return;
+      }
       PageOutcome outcome = CallPageHandler(*self->core_.options.handler, page);
       auto executor = self->stream_.get_executor();
       asio::post(executor, [self = std::move(self), outcome = std::move(outcome)]() mutable {
@@ -232,6 +286,15 @@ class HttpSession final : public Connection, public std::enable_shared_from_this
                    After::kKeepAlive, std::move(outcome.note));
       });
     });
+  }
+
+  // The client left before its page ran: there is nobody to answer, and
+  // the page is not run for nobody.
+  void DropGone() {
+    if (state_ == State::kClosed) return;
+    log_.note = "client closed the connection before its page ran";
+    WriteLog();
+    CloseNow();
   }
 
   void Reject(http::status status, After after, const char* allow = nullptr,
@@ -255,16 +318,28 @@ class HttpSession final : public Connection, public std::enable_shared_from_this
     auto message = std::make_shared<http::response<Body>>(std::move(response));
     stream_.expires_after(core_.options.io_timeout);
     http::async_write(stream_, *message,
-                      [self = shared_from_this(), message, keep](beast::error_code ec, size_t) {
-                        self->OnWrite(keep, ec);
+                      [self = shared_from_this(), message, keep](beast::error_code ec, size_t n) {
+                        // Worked out only when needed: the log then
+                        // tells how much of the body went out.
+                        const uint64_t head = ec ? HeaderBytes(*message) : 0;
+                        self->OnWrite(keep, ec, n > head ? n - head : 0);
                       });
   }
 
-  void OnWrite(bool keep, beast::error_code ec) {
+  // `body_sent` counts only when the write failed.
+  void OnWrite(bool keep, beast::error_code ec, uint64_t body_sent) {
     if (state_ == State::kClosed && !ec) ec = asio::error::operation_aborted;
     if (ec) {
+      // The status line may well have gone out: the entry keeps its
+      // status, and says how much of the body followed.
       if (!log_.note.empty()) log_.note += "; ";
-      log_.note += "response not sent: " + ec.message();
+      log_.note += "response cut off";
+      if (log_.bytes != 0) {
+        log_.note += " after " + std::to_string(body_sent) + " of " + std::to_string(log_.bytes) +
+                     " body bytes";
+        log_.bytes = body_sent;
+      }
+      log_.note += ": " + ec.message();
     }
     WriteLog();
     if (state_ == State::kClosed) return;
@@ -307,6 +382,7 @@ class HttpSession final : public Connection, public std::enable_shared_from_this
   void CloseNow() {
     if (state_ == State::kClosed) return;
     state_ = State::kClosed;
+    closed_.store(true, std::memory_order_release);
     beast::error_code ec;
     stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
     stream_.close();
@@ -321,14 +397,16 @@ class HttpSession final : public Connection, public std::enable_shared_from_this
 
   State state_ = State::kIdle;
   bool shutting_down_ = false;
+  // state_ == kClosed, for a worker deciding whether to run a page.
+  std::atomic<bool> closed_{false};
 
   // The request in progress; reset by ReadHead.
   std::optional<http::request_parser<http::string_body>> parser_;
   unsigned version_ = 11;
   bool head_ = false;
   bool request_keep_alive_ = false;
+  AcceptedTarget accepted_;
   Resolution route_;
-  std::string decoded_path_;
   Clock::time_point started_;
   AccessLogEntry log_;
 

@@ -1,7 +1,8 @@
 #include "PageHost/http/page_call.h"
 
-#include <cstring>
 #include <exception>
+
+#include "PageHost/http/ascii.h"
 
 namespace arbora::host::internal {
 namespace {
@@ -16,16 +17,6 @@ PageOutcome Failure(std::string note) {
 }
 
 }  // namespace
-
-bool IsToken(std::string_view text) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    const bool alnum = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
-    if (!alnum && (u == 0 || std::strchr("!#$%&'*+-.^_`|~", c) == nullptr)) return false;
-  }
-  return true;
-}
 
 bool IsSafeFieldValue(std::string_view text) {
   return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;

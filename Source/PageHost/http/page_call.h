@@ -19,8 +19,6 @@ struct PageOutcome {
 // Runs on a worker thread. Never throws.
 PageOutcome CallPageHandler(PageHandler& handler, const PageRequest& request);
 
-// An HTTP token (a header name).
-bool IsToken(std::string_view text);
 // A header value that cannot end the field early: no CR, LF or NUL.
 bool IsSafeFieldValue(std::string_view text);
 

@@ -25,8 +25,10 @@ std::optional<std::string_view> FindHeader(const HeaderList& headers, std::strin
 
 struct PageRequest {
   std::string method;  // "GET", "HEAD" or "POST"
-  std::string target;  // as received: "/shop/cart.asp?id=3"
-  std::string path;    // the target's path, percent-decoded once: "/shop/cart.asp"
+  // As received, in origin form: "/shop/cart.asp?id=3" (an absolute-form
+  // "http://host/shop/cart.asp?id=3" is reduced to it).
+  std::string target;
+  std::string path;  // the target's path, percent-decoded once: "/shop/cart.asp"
   // The URL path of the page file, with the folder's default document
   // filled in, empty and "." segments dropped, and each segment spelled as
   // the folder entry it matched: "/Shop/index.asp" for a request of
@@ -37,7 +39,9 @@ struct PageRequest {
   HeaderList headers;
   std::string remote_address;
   uint16_t remote_port = 0;
-  std::string server_name;  // the host part of the Host field, else the local address
+  // The host part of an absolute-form target's authority, else of the Host
+  // field, else the local address.
+  std::string server_name;
   uint16_t server_port = 0;
   // The page's file, canonical and inside the site root; the handler reads
   // the page source from here.

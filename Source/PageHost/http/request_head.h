@@ -30,15 +30,37 @@ struct Refusal {
   const char* allow = nullptr;  // the Allow field of a 405
 };
 
-// Checks a successfully parsed head: target and field sizes, Host, the
-// target's form and encoding, the number of query parameters, the method.
-// `head_bytes` is the size of the head as received. On success returns
-// nullopt and sets *decoded_path.
-std::optional<Refusal> CheckHead(const Request& request, size_t head_bytes,
-                                 const ServerLimits& limits, std::string* decoded_path);
+// What the server goes by once a head is accepted.
+struct AcceptedTarget {
+  // The target in origin form: "/path?query". An absolute-form target
+  // ("http://host/path?query") is reduced to it.
+  std::string origin;
+  std::string decoded_path;  // the origin's path, percent-decoded once
+  // The authority of an absolute-form target, which then stands in for
+  // the Host field; else the Host field. May be empty (HTTP/1.0).
+  std::string host;
+};
 
-// Which limit a head that overflowed the parser's head limit broke.
-boost::beast::http::status HeadOverflowStatus(const Request& partial, const ServerLimits& limits);
+// Checks a successfully parsed head: its framing, target and field sizes,
+// Host, the method's length, the target's form and encoding, the number of
+// query parameters, the method. `head_bytes` is the size of the head as
+// received. On success returns nullopt and sets *accepted.
+//
+// Framing: a request whose body could be delimited two ways is refused and
+// its connection closed, since whatever follows cannot be trusted to be
+// the next request. That is a Transfer-Encoding whose last coding is not
+// "chunked", that holds "chunked" more than once, that comes with a
+// Content-Length, or that comes in HTTP/1.0, which has no such field (all
+// 400); and one with another coding before "chunked", which the server
+// cannot undo (501). The parser itself refuses differing Content-Length
+// values; the same value repeated is one length.
+std::optional<Refusal> CheckHead(const Request& request, size_t head_bytes,
+                                 const ServerLimits& limits, AcceptedTarget* accepted);
+
+// Which limit a head that overflowed the parser's head limit broke, from
+// what the parser made of it and the bytes it was given.
+boost::beast::http::status HeadOverflowStatus(const Request& partial, std::string_view received,
+                                              const ServerLimits& limits);
 
 // The Location of the redirect that adds a folder's trailing slash, the
 // query kept. Built from the raw target, which the parser has already
@@ -57,7 +79,7 @@ struct Peer {
 };
 
 // Moves the body out of `request`.
-PageRequest MakePageRequest(Request& request, const Resolution& route, std::string decoded_path,
+PageRequest MakePageRequest(Request& request, const Resolution& route, AcceptedTarget accepted,
                             const Peer& peer);
 
 }  // namespace arbora::host::internal

@@ -65,10 +65,12 @@ class Server::Impl {
     }
 
     started_ = true;
-    workers_.emplace(static_cast<size_t>(options_.worker_threads));
+    const auto workers = static_cast<size_t>(options_.worker_threads);
+    workers_.emplace(workers);
+    page_queue_.emplace(options_.max_queued_pages ? options_.max_queued_pages : 4 * workers);
     core_.emplace(internal::ServerCore{
         options_, std::move(*root), options_.access_log ? options_.access_log : StandardErrorLog(),
-        port_.load(), *workers_, connections_});
+        port_.load(), *workers_, *page_queue_, connections_});
     Accept();
     for (int i = 0; i < options_.io_threads; ++i) threads_.emplace_back([this] { RunIo(); });
     return {};
@@ -157,11 +159,12 @@ class Server::Impl {
   }
 
   // Declared in the reverse of destruction order: io_ goes before core_,
-  // workers_ and connections_, because destroying it destroys connections
+  // page_queue_, workers_ and connections_, because destroying it destroys connections
   // that still refer to them.
   ServerOptions options_;
   internal::ConnectionRegistry connections_;
   std::optional<asio::thread_pool> workers_;
+  std::optional<internal::PageQueue> page_queue_;
   std::optional<internal::ServerCore> core_;
   asio::io_context io_;
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_{

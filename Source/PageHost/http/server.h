@@ -4,8 +4,12 @@
 // (".asp") go to a PageHandler on a pool of worker threads, every other
 // regular file is sent as a static file, except those whose names mark
 // them as server code or hidden (".asa", ".inc", dotfiles...), and nothing
-// outside the folder is reachable. Connections are event driven: an idle keep-alive connection
-// holds no thread, and a slow page holds only its worker.
+// outside the folder is reachable. Connections are event driven: an idle
+// keep-alive connection holds no thread, and a slow page holds only its
+// worker. Static files are sent by the connection threads, so they never
+// wait for a worker. Page requests wait for one in a queue of bounded
+// length, past which they are answered 503; one whose client has left by
+// the time a worker takes it up is dropped without running.
 //
 // Threading: Start and Stop are called from one controlling thread, never
 // from a page handler or the access-log sink; port() may be called from any
@@ -39,6 +43,10 @@ struct ServerOptions {
   uint16_t port = 0;                       // 0: any free port; see Server::port()
   int io_threads = 2;                      // run the connections; >= 1
   int worker_threads = 4;                  // run page handlers; >= 1
+  // How many page requests may wait for a worker (those running do not
+  // count); one more is answered 503 with "Retry-After: 5", and logged
+  // with the note "page queue full". 0: 4 x worker_threads.
+  size_t max_queued_pages = 0;
   ServerLimits limits;
   // How long a connection may wait for, and take over, a request head; an
   // idle keep-alive connection is closed when it runs out.

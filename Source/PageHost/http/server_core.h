@@ -3,7 +3,7 @@
 // Internal: what every connection shares with the server that accepted it.
 // Everything is set before the first connection is accepted and never
 // changed after, so connections read it from any thread without locking;
-// the pool and the registry are thread safe themselves. The server outlives
+// the pool, the page queue and the registry are thread safe themselves. The server outlives
 // every connection (Stop waits for them), so connections hold a reference.
 
 #include <boost/asio/thread_pool.hpp>
@@ -11,6 +11,7 @@
 
 #include "PageHost/http/access_log.h"
 #include "PageHost/http/connection_registry.h"
+#include "PageHost/http/page_queue.h"
 #include "PageHost/http/server.h"
 #include "PageHost/http/site_root.h"
 
@@ -22,6 +23,7 @@ struct ServerCore {
   const AccessLogSink log;  // never empty
   const uint16_t port;
   boost::asio::thread_pool& workers;
+  PageQueue& page_queue;  // every page request goes to `workers` through it
   ConnectionRegistry& connections;
 };
 

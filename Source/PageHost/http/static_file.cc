@@ -5,19 +5,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 
+#include "PageHost/http/ascii.h"
 #include "PageHost/http/content_type.h"
 #include "PageHost/http/http_date.h"
 
 namespace arbora::host::internal {
 namespace {
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 std::string_view StripWeak(std::string_view tag) {
   if (tag.size() >= 2 && tag[0] == 'W' && tag[1] == '/') tag.remove_prefix(2);
@@ -50,12 +46,12 @@ UniqueFd::~UniqueFd() {
 }
 
 bool IfNoneMatchMatches(std::string_view header, std::string_view etag) {
-  header = Trim(header);
+  header = TrimOws(header);
   if (header == "*") return true;
   const std::string_view ours = StripWeak(etag);
   while (!header.empty()) {
     const size_t comma = header.find(',');
-    const std::string_view item = Trim(header.substr(0, comma));
+    const std::string_view item = TrimOws(header.substr(0, comma));
     if (StripWeak(item) == ours) return true;
     if (comma == std::string_view::npos) break;
     header.remove_prefix(comma + 1);
@@ -84,8 +80,11 @@ StaticReply PrepareStaticFile(const std::filesystem::path& file, const Condition
   if (conditions.if_none_match) {
     not_modified = IfNoneMatchMatches(*conditions.if_none_match, etag);
   } else if (conditions.if_modified_since) {
+    // A date still to come cannot be when the client got the file (its
+    // clock is wrong, or the date is made up); taken, it would hide every
+    // change to the file until that date.
     const auto since = ParseHttpDate(*conditions.if_modified_since);
-    not_modified = since && st.st_mtim.tv_sec <= *since;
+    not_modified = since && *since <= std::time(nullptr) && st.st_mtim.tv_sec <= *since;
   }
   if (not_modified) {
     reply.status = 304;

@@ -1,6 +1,9 @@
 #include "PageHost/http/url_path.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "PageHost/http/ascii.h"
 
 namespace arbora::host {
 namespace {
@@ -12,7 +15,31 @@ int HexValue(char c) {
   return -1;
 }
 
+// What a registered name, an IP literal ("[::1]", with a zone's "%") and
+// a port are made of. No '@': user information has no place in an http
+// URI a server is asked for.
+bool IsAuthorityChar(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  const bool alnum = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+  return alnum || (u != 0 && std::strchr("-._~!$&'()*+,;=:[]%", c) != nullptr);
+}
+
 }  // namespace
+
+std::optional<AbsoluteTarget> SplitAbsoluteTarget(std::string_view target) {
+  constexpr std::string_view kScheme = "http://";
+  if (target.size() < kScheme.size() ||
+      !internal::EqualsIgnoringCase(target.substr(0, kScheme.size()), kScheme)) {
+    return std::nullopt;
+  }
+  const std::string_view after = target.substr(kScheme.size());
+  const size_t end = std::min(after.find_first_of("/?"), after.size());
+  const std::string_view authority = after.substr(0, end);
+  if (authority.empty() || !std::all_of(authority.begin(), authority.end(), IsAuthorityChar)) {
+    return std::nullopt;
+  }
+  return AbsoluteTarget{authority, after.substr(end)};
+}
 
 TargetParts SplitTarget(std::string_view target) {
   const size_t q = target.find('?');

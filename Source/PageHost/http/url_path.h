@@ -17,6 +17,17 @@ struct TargetParts {
 // Views into `target`.
 TargetParts SplitTarget(std::string_view target);
 
+struct AbsoluteTarget {
+  std::string_view authority;  // "host" or "host:port"
+  std::string_view rest;       // "/path?query", "?query" or empty
+};
+
+// Takes apart an absolute-form target of the "http" scheme (in any letter
+// case): "http://host[:port][/path][?query]". Views into `target`;
+// nullopt when it is not one, or its authority is empty, holds user
+// information, or holds a character no host or port can.
+std::optional<AbsoluteTarget> SplitAbsoluteTarget(std::string_view target);
+
 // Percent-decodes a URL path once ("%2e%2e" becomes "..", "%252e" becomes
 // "%2e"); '+' stays '+'. nullopt when a '%' is not followed by two hex
 // digits, or when the result would hold a NUL, which no file name can.

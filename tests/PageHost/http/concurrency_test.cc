@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <future>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,46 +12,12 @@
 namespace arbora::host {
 namespace {
 
+using testing::GatedPage;
 using testing::LogCapture;
 using testing::StartServer;
 using testing::TempSite;
 using testing::TestClient;
 using testing::TestOptions;
-
-// A page that holds its worker until the test opens the gate (or a few
-// seconds pass, so that a failing test cannot hang).
-class GatedPage : public PageHandler {
- public:
-  PageResponse Handle(const PageRequest& request) override {
-    if (request.query == "wait") {
-      {
-        std::unique_lock lock(mu_);
-        ++waiting_;
-        changed_.notify_all();
-        changed_.wait_for(lock, std::chrono::seconds(5), [this] { return open_; });
-      }
-    }
-    PageResponse response;
-    response.body = "page " + request.query;
-    return response;
-  }
-  // True once `count` requests are held at the gate.
-  bool WaitUntilHeld(int count) {
-    std::unique_lock lock(mu_);
-    return changed_.wait_for(lock, std::chrono::seconds(5), [&] { return waiting_ >= count; });
-  }
-  void Open() {
-    std::lock_guard lock(mu_);
-    open_ = true;
-    changed_.notify_all();
-  }
-
- private:
-  std::mutex mu_;
-  std::condition_variable changed_;
-  int waiting_ = 0;
-  bool open_ = false;
-};
 
 class Concurrency : public ::testing::Test {
  protected:
@@ -179,6 +142,26 @@ TEST_F(Concurrency, IdleConnectionIsClosedWhenItsTimeoutRunsOut) {
   Start(std::move(options));
   TestClient client(server_->port());
   ASSERT_TRUE(client.Get("/file.txt"));
+  EXPECT_TRUE(client.WaitForClose());
+}
+
+TEST_F(Concurrency, ResponseCutOffByTheWriteTimeoutIsLoggedAsCutOff) {
+  // Far more than the socket buffers of both ends hold, to a client that
+  // reads none of it.
+  constexpr size_t kSize = 48 * 1024 * 1024;
+  site_.Write("big.bin", std::string(kSize, 'b'));
+  ServerOptions options = Options();
+  options.io_timeout = std::chrono::milliseconds(300);
+  Start(std::move(options));
+
+  TestClient client(server_->port());
+  ASSERT_TRUE(client.Send("GET /big.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+  const auto entries = log_.WaitFor(1);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].status, 200);
+  EXPECT_LT(entries[0].bytes, kSize);
+  EXPECT_NE(entries[0].note.find("cut off"), std::string::npos) << entries[0].note;
+  EXPECT_NE(entries[0].note.find(std::to_string(kSize)), std::string::npos) << entries[0].note;
   EXPECT_TRUE(client.WaitForClose());
 }
 

@@ -3,6 +3,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/read.hpp>
@@ -65,6 +66,10 @@ bool TestClient::Send(std::string_view bytes) {
   return !impl_->error;
 }
 
+void TestClient::ShutdownSend() {
+  impl_->stream.socket().shutdown(asio::ip::tcp::socket::shutdown_send, impl_->error);
+}
+
 std::optional<Response> TestClient::Read(Expect expect) {
   http::response_parser<http::string_body> parser;
   parser.body_limit(64 * 1024 * 1024);
@@ -77,6 +82,7 @@ std::optional<Response> TestClient::Read(Expect expect) {
   auto& message = parser.get();
   Response response;
   response.status = message.result_int();
+  response.version = message.version();
   for (const auto& field : message) {
     response.fields.emplace_back(std::string(field.name_string()), std::string(field.value()));
   }
@@ -96,8 +102,13 @@ std::optional<Response> TestClient::Request(std::string_view method, std::string
   return Read(method == "HEAD" ? Expect::kNoBody : Expect::kBody);
 }
 
-bool TestClient::WaitForClose() {
+bool TestClient::WaitForClose() { return ReadToClose().has_value(); }
+
+std::optional<std::string> TestClient::ReadToClose() {
   const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+  // Bytes the last Read took in but did not use come first.
+  std::string received = beast::buffers_to_string(impl_->buffer.data());
+  impl_->buffer.clear();
   char scratch[4096];
   while (std::chrono::steady_clock::now() < deadline) {
     impl_->stream.expires_at(deadline);
@@ -108,11 +119,11 @@ bool TestClient::WaitForClose() {
                                     got = n;
                                   });
     impl_->Run();
-    if (impl_->error == beast::error::timeout) return false;
-    if (impl_->error) return true;  // end of stream or reset: closed either way
-    if (got == 0) return false;
+    received.append(scratch, got);
+    if (impl_->error == beast::error::timeout) return std::nullopt;
+    if (impl_->error) return received;  // end of stream or reset: closed either way
   }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace arbora::host::testing

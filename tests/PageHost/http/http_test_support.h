@@ -95,6 +95,54 @@ class LogCapture {
   std::vector<AccessLogEntry> entries_;
 };
 
+// A page handler that holds its worker, for a query of "wait", until the
+// test opens the gate (or a few seconds pass, so that a failing test
+// cannot hang), and answers "page " and the query. It records every query
+// it was called with.
+class GatedPage : public PageHandler {
+ public:
+  PageResponse Handle(const PageRequest& request) override {
+    std::unique_lock lock(mu_);
+    ran_.push_back(request.query);
+    if (request.query == "wait") {
+      ++waiting_;
+      changed_.notify_all();
+      changed_.wait_for(lock, std::chrono::seconds(5), [this] { return open_; });
+    }
+    ++returned_;
+    PageResponse response;
+    response.body = "page " + request.query;
+    return response;
+  }
+  // True once `count` requests are held at the gate.
+  bool WaitUntilHeld(int count) {
+    std::unique_lock lock(mu_);
+    return changed_.wait_for(lock, std::chrono::seconds(5), [&] { return waiting_ >= count; });
+  }
+  void Open() {
+    std::lock_guard lock(mu_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  // How many calls have returned so far.
+  int returned() {
+    std::lock_guard lock(mu_);
+    return returned_;
+  }
+  std::vector<std::string> ran() {
+    std::lock_guard lock(mu_);
+    return ran_;
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable changed_;
+  int waiting_ = 0;
+  int returned_ = 0;
+  bool open_ = false;
+  std::vector<std::string> ran_;
+};
+
 // Options for a test server on 127.0.0.1, a free port, the given root.
 inline ServerOptions TestOptions(const fs::path& root, LogCapture& log) {
   ServerOptions options;
@@ -120,6 +168,7 @@ inline std::unique_ptr<Server> StartServer(ServerOptions options) {
 // A response as the test client read it.
 struct Response {
   unsigned status = 0;
+  unsigned version = 0;                                     // 11 for "HTTP/1.1"
   std::vector<std::pair<std::string, std::string>> fields;  // in order received
   std::string body;
   bool keep_alive = false;
@@ -149,6 +198,8 @@ class TestClient {
 
   // Sends bytes as they are; false if the connection failed.
   bool Send(std::string_view bytes);
+  // Tells the server nothing more will be sent; reading goes on.
+  void ShutdownSend();
   // Reads one response; nullopt if none arrived in time. Pass kNoBody for
   // the answer to a HEAD request.
   std::optional<Response> Read(Expect expect = Expect::kBody);
@@ -162,6 +213,10 @@ class TestClient {
   // True when the server closes the connection within the timeout; data
   // that arrives first is dropped.
   bool WaitForClose();
+  // What arrives until the server closes the connection (a response nobody
+  // asked for, a body after a bodiless one); nullopt if it is still open
+  // when the timeout runs out.
+  std::optional<std::string> ReadToClose();
 
  private:
   struct Impl;

@@ -104,7 +104,6 @@ TEST_F(RequestLimits, EachLimitHasItsStatusAndEndsTheConnection) {
        "POST /page.asp HTTP/1.1\r\nHost: a\r\nContent-Length: 3\r\n"
        "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
        400},
-      {"absolute-form target", Get("http://127.0.0.1/file.txt"), 400},
       {"asterisk target", Get("*"), 400},
       {"bad percent escape", Get("/file%zz.txt"), 400},
       {"truncated percent escape", Get("/file.txt%2"), 400},

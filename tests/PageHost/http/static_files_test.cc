@@ -105,6 +105,7 @@ TEST_F(StaticFiles, ValidatorsDriveConditionalGet) {
       {"If-Modified-Since: Mon, 07 Nov 1994 00:00:00 GMT\r\n", 304},
       {"If-Modified-Since: Sun, 06 Nov 1994 08:49:36 GMT\r\n", 200},
       {"If-Modified-Since: not a date\r\n", 200},
+      {"If-Modified-Since: Fri, 01 Jan 2100 00:00:00 GMT\r\n", 200},  // in the future
       // An entity tag that fails decides, whatever the date says.
       {"If-None-Match: \"other\"\r\nIf-Modified-Since: Mon, 07 Nov 1994 00:00:00 GMT\r\n", 200},
   };
