@@ -24,9 +24,8 @@ namespace http = boost::beast::http;
 using arbora::host::DecodePath;
 using arbora::host::ServerLimits;
 using arbora::host::SplitTarget;
+using arbora::host::internal::AcceptedTarget;
 using arbora::host::internal::Request;
-
-std::string_view View(boost::beast::string_view s) { return {s.data(), s.size()}; }
 
 // Small enough for short inputs to reach every limit.
 ServerLimits Limits() {
@@ -38,8 +37,10 @@ ServerLimits Limits() {
   return limits;
 }
 
-void CheckAccepted(Request& request, const std::string& decoded, const ServerLimits& limits) {
-  const std::string_view target = View(request.target());
+void CheckAccepted(Request& request, const AcceptedTarget& accepted, const ServerLimits& limits) {
+  // An absolute-form target is served as its origin form.
+  const std::string_view target = accepted.origin;
+  const std::string& decoded = accepted.decoded_path;
   const auto parts = SplitTarget(target);
   ARBORA_FUZZ_CHECK(target.size() <= limits.max_target_bytes, "a long target accepted");
   ARBORA_FUZZ_CHECK(!parts.path.empty() && parts.path.front() == '/', "not origin-form");
@@ -63,7 +64,7 @@ void CheckAccepted(Request& request, const std::string& decoded, const ServerLim
   route.kind = arbora::host::Resolution::Kind::kFile;
   route.virtual_path = "/index.asp";
   const arbora::host::internal::Peer peer{"127.0.0.1", 40000, "127.0.0.1", 8080};
-  const auto page = arbora::host::internal::MakePageRequest(request, route, decoded, peer);
+  const auto page = arbora::host::internal::MakePageRequest(request, route, accepted, peer);
   ARBORA_FUZZ_CHECK(page.path == decoded && page.query == parts.query &&
                         page.headers.size() == fields && page.body.size() == body &&
                         !page.server_name.empty(),
@@ -81,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   boost::beast::error_code ec;
   const size_t head_bytes = parser.put(boost::asio::buffer(data, size), ec);
   if (ec == http::error::header_limit) {
-    const http::status status = arbora::host::internal::HeadOverflowStatus(parser.get(), limits);
+    const http::status status = arbora::host::internal::HeadOverflowStatus(
+        parser.get(), std::string_view(reinterpret_cast<const char*>(data), size), limits);
     ARBORA_FUZZ_CHECK(status == http::status::uri_too_long ||
                           status == http::status::request_header_fields_too_large,
                       "head overflow status");
@@ -97,13 +99,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ec || n == 0) break;
   }
 
-  std::string decoded;
+  AcceptedTarget accepted;
   Request& request = parser.get();
   if (const auto refusal =
-          arbora::host::internal::CheckHead(request, head_bytes, limits, &decoded)) {
+          arbora::host::internal::CheckHead(request, head_bytes, limits, &accepted)) {
     ARBORA_FUZZ_CHECK(refusal->status != http::status::ok, "a refusal with 200");
     return 0;
   }
-  CheckAccepted(request, decoded, limits);
+  CheckAccepted(request, accepted, limits);
   return 0;
 }

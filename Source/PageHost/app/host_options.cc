@@ -21,6 +21,7 @@ constexpr unsigned kBoth = kServe | kRender;
 // free port) suits tests, not a site.
 constexpr uint16_t kDefaultPort = 8080;
 constexpr long kMaxThreads = 256;
+constexpr long kMaxQueue = 1000000;
 constexpr long kMaxSeconds = std::numeric_limits<int32_t>::max();
 
 constexpr std::string_view kHelpOption = "--help";
@@ -109,6 +110,18 @@ const std::vector<Option>& Options() {
          return std::string();
        },
        [](const HostSettings& d, HostCommand) { return std::to_string(d.server.worker_threads); }},
+      {"--queue", "N", kServe,
+       "how many page requests may wait for a free thread; more are answered 503 (0: 4 per "
+       "thread)",
+       [](std::string_view value, HostSettings& s) {
+         long queued = 0;
+         if (!ToNumber(value, 0, kMaxQueue, queued)) return RangeError("a number", 0, kMaxQueue);
+         s.server.max_queued_pages = static_cast<size_t>(queued);
+         return std::string();
+       },
+       [](const HostSettings& d, HostCommand) {
+         return std::to_string(d.server.max_queued_pages);
+       }},
       {"--registry", "FILE", kBoth, "the registry Server.CreateObject finds classes in",
        [](std::string_view value, HostSettings& s) {
          if (value.empty()) return std::string("an empty file name");
