@@ -43,7 +43,7 @@ class ScriptContext {
 
   // `output` must outlive the context. Its heap holds at most
   // `memory_limit` bytes (see script_heap.h); a script that needs more is
-  // refused with a RangeError it may catch, and one that does not catch it
+  // refused with an Error ("alloc failed") it may catch; one that does not catch it
   // fails with a runtime error whose message begins "Out of memory" and
   // whose number is error 7. Fails with kEngine when there is no memory for
   // a heap (or the limit is too small for an empty one).

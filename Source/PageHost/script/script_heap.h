@@ -7,8 +7,8 @@
 //
 // The heap allocates through its own functions, which count the bytes it
 // holds and refuse a request that would take it past its limit. The engine
-// answers a refusal by collecting garbage and trying again, then raises a
-// RangeError ("alloc failed") in the script, which a page may catch; so one
+// answers a refusal by collecting garbage and trying again, then raises an
+// Error ("alloc failed") in the script, which a page may catch; so one
 // page that builds ever larger strings fails alone instead of taking the
 // memory every other page needs.
 //
