@@ -151,9 +151,7 @@ const std::vector<Option>& Options() {
        [](std::string_view value, HostSettings& s) {
          return Megabytes(value, s.runner.max_page_memory);
        },
-       [](const HostSettings& d, HostCommand) {
-         return ShownMegabytes(d.runner.max_page_memory);
-       }},
+       [](const HostSettings& d, HostCommand) { return ShownMegabytes(d.runner.max_page_memory); }},
       {"--max-response", "MB", kBoth,
        "the largest response body a page may write; a write past it fails in the page",
        [](std::string_view value, HostSettings& s) {

@@ -46,8 +46,8 @@ Status HeadLineTooLong(StringView member, StringView what) {
 
 Status ResponseTooLarge(size_t limit) {
   constexpr size_t kMiB = size_t{1} << 20;
-  const std::string size = limit % kMiB == 0 ? std::to_string(limit / kMiB) + " MB"
-                                             : std::to_string(limit) + " bytes";
+  const std::string size =
+      limit % kMiB == 0 ? std::to_string(limit / kMiB) + " MB" : std::to_string(limit) + " bytes";
   return State(u"Response.Write: the response would be larger than its limit of " +
                automation::FromUtf8(size));
 }

@@ -5,8 +5,7 @@
 
 namespace arbora::host {
 
-void RaiseStatusError(duk_context* ctx, std::string_view description,
-                      automation::StatusCode code) {
+void RaiseStatusError(duk_context* ctx, std::string_view description, automation::StatusCode code) {
   duk_push_error_object(ctx, DUK_ERR_ERROR, "%.*s", static_cast<int>(description.size()),
                         description.data());
   // Set again from the counted string: a description may hold NUL.

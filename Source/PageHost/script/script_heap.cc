@@ -62,8 +62,7 @@ void* ScriptHeap::Reallocate(void* block, size_t size) {
   }
   BlockHeader* header = HeaderOf(block);
   const size_t old_size = header->size;
-  if (size > old_size &&
-      (size > SIZE_MAX - sizeof(BlockHeader) || !Admit(size - old_size))) {
+  if (size > old_size && (size > SIZE_MAX - sizeof(BlockHeader) || !Admit(size - old_size))) {
     return nullptr;
   }
   auto* moved = static_cast<BlockHeader*>(std::realloc(header, sizeof(BlockHeader) + size));

@@ -173,9 +173,9 @@ TEST_F(ResponseTest, StatusLines) {
   ASSERT_TRUE(Let(u"Status", T("404 Not Found")).ok());
   EXPECT_EQ(Read(u"Status"), "404 Not Found");
   // An informational status is no final answer: the client would wait on.
-  for (const char* bad : {"", "40", "099 Low", "600 High", "abc", "404x", "4O4 Oh", " 404 Lead",
-                          "404 Bad\r\nSet-Cookie: x", "404 Bad\nx", "100 Continue", "101",
-                          "199 x"}) {
+  for (const char* bad :
+       {"", "40", "099 Low", "600 High", "abc", "404x", "4O4 Oh", " 404 Lead",
+        "404 Bad\r\nSet-Cookie: x", "404 Bad\nx", "100 Continue", "101", "199 x"}) {
     EXPECT_EQ(Let(u"Status", T(bad)).code(), kInvalidArgument) << bad;
   }
   EXPECT_EQ(Read(u"Status"), "404 Not Found");

@@ -63,10 +63,9 @@ TEST_F(ScriptMemoryTest, AScriptPastItsLimitFailsAsOutOfMemory) {
 
   // The page that caught the refusal runs on with what it could keep; a
   // new context has all of its own limit again.
-  const ScriptStatus caught =
-      RunIn(output_, kLimit,
-            std::string("<% try {\n") + kHungry +
-                "} catch (e) { kept = null; %><%= e.message %><% } %>");
+  const ScriptStatus caught = RunIn(
+      output_, kLimit,
+      std::string("<% try {\n") + kHungry + "} catch (e) { kept = null; %><%= e.message %><% } %>");
   ASSERT_TRUE(caught.ok()) << caught.error().ToString();
   EXPECT_EQ(output_.text(), "alloc failed");
 }
