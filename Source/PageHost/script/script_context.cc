@@ -41,7 +41,7 @@ ScriptError ScriptContext::Fatal() {
 ScriptError ScriptContext::OutOfMemory(ScriptError error) const {
   constexpr size_t kMiB = size_t{1} << 20;
   const size_t limit = heap_->memory_limit();
-  std::string size =
+  const std::string size =
       limit % kMiB == 0 ? std::to_string(limit / kMiB) + " MB" : std::to_string(limit) + " bytes";
   // What the script threw stays, in brackets: the page may have caught the
   // refusal itself and failed later for want of what it could not build.
