@@ -15,9 +15,10 @@
 // variable that held the object, from inside one of its methods) still runs
 // to completion; the object dies when the call returns.
 //
-// No exception leaves an entry point: they are noexcept, so one thrown by a
-// handler (only std::bad_alloc can be) ends the process rather than unwind
-// into the script engine.
+// No exception leaves an entry point: a handler that runs out of memory
+// (std::bad_alloc, the only exception our code throws) makes the call fail
+// with error 7, "Out of memory", and the object stays usable (see
+// call_boundary.h).
 //
 // Like every Automation object it lives on one thread; nothing is locked.
 
@@ -25,6 +26,7 @@
 #include <span>
 #include <type_traits>
 
+#include "Automation/call_boundary.h"
 #include "Automation/dispatch.h"
 #include "Automation/dispatch_table.h"
 #include "Automation/object.h"
@@ -45,13 +47,17 @@ class DispatchObject : public Object<Interface> {
 
   ErrorOr<DispId> GetIdOfName(StringView name) noexcept final {
     const Ref<DispatchObject> hold(this);
-    return Self::Table().FindId(name);
+    return AtCallBoundary([&] { return Self::Table().FindId(name); });
   }
 
   Status Invoke(DispId id, InvokeKind kind, std::span<const Variant> args,
                 Variant* result) noexcept final {
     const Ref<DispatchObject> hold(this);
-    return Self::Table().Invoke(static_cast<Self&>(*this), id, kind, args, result);
+    Status s = AtCallBoundary(
+        [&] { return Self::Table().Invoke(static_cast<Self&>(*this), id, kind, args, result); });
+    // A handler that threw may have left a partial result behind.
+    if (!s.ok() && result) *result = Variant();
+    return s;
   }
 
   const DispatchTable* TypeInfo() const noexcept final { return &Self::Table(); }

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <utility>
 
+#include "Automation/call_boundary.h"
 #include "Automation/object.h"
 
 namespace arbora::automation {
@@ -18,14 +19,24 @@ class Enumerator final : public Object<IEnumVariant> {
       : sequence_(std::move(sequence)), position_(position) {}
 
   ErrorOr<uint32_t> Next(std::span<Variant> out) noexcept override {
-    uint32_t fetched = 0;
-    for (Variant& slot : out) {
-      if (position_ < sequence_->Size()) {
-        slot = sequence_->At(position_++);
-        ++fetched;
-      } else {
-        slot = Variant();
+    const size_t start = position_;
+    ErrorOr<uint32_t> fetched = AtCallBoundary([&]() -> ErrorOr<uint32_t> {
+      uint32_t count = 0;
+      for (Variant& slot : out) {
+        if (position_ < sequence_->Size()) {
+          slot = sequence_->At(position_++);
+          ++count;
+        } else {
+          slot = Variant();
+        }
       }
+      return count;
+    });
+    // A call that failed hands out nothing and does not move, so a later
+    // Next gives the same values.
+    if (!fetched.ok()) {
+      position_ = start;
+      for (Variant& slot : out) slot = Variant();
     }
     return fetched;
   }
@@ -44,7 +55,9 @@ class Enumerator final : public Object<IEnumVariant> {
   }
 
   ErrorOr<Ref<IEnumVariant>> Clone() noexcept override {
-    return Ref<IEnumVariant>(MakeRef<Enumerator>(sequence_, position_));
+    return AtCallBoundary([&]() -> ErrorOr<Ref<IEnumVariant>> {
+      return Ref<IEnumVariant>(MakeRef<Enumerator>(sequence_, position_));
+    });
   }
 
  private:

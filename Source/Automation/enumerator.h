@@ -68,7 +68,9 @@ class VectorSequence final : public VariantSequence {
 };
 
 // A new enumerator at the start of `sequence`; the caller holds its one
-// reference. REQUIRES: sequence is not null.
+// reference. Its Next fails with error 7 (out of memory) when a value
+// cannot be made, handing out nothing and staying where it was.
+// REQUIRES: sequence is not null.
 Ref<IEnumVariant> MakeEnumerator(std::shared_ptr<const VariantSequence> sequence);
 // The same over a copy of `values`.
 Ref<IEnumVariant> MakeEnumerator(std::vector<Variant> values);

@@ -9,6 +9,8 @@ const char16_t* DescriptionOf(Number n) {
       return u"Invalid procedure call or argument";
     case Number::kOverflow:
       return u"Overflow";
+    case Number::kOutOfMemory:
+      return u"Out of memory";
     case Number::kSubscriptOutOfRange:
       return u"Subscript out of range";
     case Number::kTypeMismatch:

@@ -16,6 +16,7 @@ inline constexpr char16_t kSource[] = u"Arbora";
 enum class Number : int32_t {
   kInvalidProcedureCall = 5,
   kOverflow = 6,
+  kOutOfMemory = 7,
   kSubscriptOutOfRange = 9,
   kTypeMismatch = 13,
   kObjectNotSet = 91,
@@ -32,6 +33,8 @@ Status Make(Number n);
 inline Status InvalidProcedureCall() { return Make(Number::kInvalidProcedureCall); }
 // 6
 inline Status Overflow() { return Make(Number::kOverflow); }
+// 7: an allocation failed; see call_boundary.h for where it is made.
+inline Status OutOfMemory() { return Make(Number::kOutOfMemory); }
 // 9: a position out of range.
 inline Status SubscriptOutOfRange() { return Make(Number::kSubscriptOutOfRange); }
 // 13

@@ -19,14 +19,20 @@
 //                                                            const Guid* iid, void** out) {
 //     *out = nullptr;
 //     if (*clsid != kWidgetClsid) return ToCode(errors::ClassNotAvailable(*clsid));
-//     return ToCode(MakeRef<ClassFactory<Widget>>(module)->QueryInterface(*iid, out));
+//     return ToCode(AtCallBoundary(
+//         [&] { return MakeRef<ClassFactory<Widget>>(module)->QueryInterface(*iid, out); }));
 //   }
+//
+// No exception may leave an entry point: each runs its body in
+// AtCallBoundary (call_boundary.h), which answers error 7 for a failed
+// allocation. The entry points below and ClassFactory do so already.
 //   extern "C" ARBORA_SERVER_EXPORT uint32_t DllCanUnloadNow() { return module.UnloadAnswer(); }
 //   extern "C" ARBORA_SERVER_EXPORT const TypeLibraryRecord* DllGetTypeLibrary() { ... }
 
 #include <atomic>
 #include <cstdint>
 
+#include "Automation/call_boundary.h"
 #include "Automation/object.h"
 #include "Automation/ref.h"
 #include "Automation/registry_errors.h"
@@ -66,12 +72,16 @@
 // once, at global scope, followed by ';'.
 #define ARBORA_SERVER_ENTRY_POINTS(record, module)                                               \
   extern "C" ARBORA_SERVER_EXPORT uint32_t DllRegisterServer() {                                 \
-    return ::arbora::automation::ToCode(::arbora::automation::RegisterServer(                    \
-        (record), reinterpret_cast<const void*>(&DllRegisterServer)));                           \
+    return ::arbora::automation::ToCode(::arbora::automation::AtCallBoundary([] {                \
+      return ::arbora::automation::RegisterServer(                                               \
+          (record), reinterpret_cast<const void*>(&DllRegisterServer));                          \
+    }));                                                                                         \
   }                                                                                              \
   extern "C" ARBORA_SERVER_EXPORT uint32_t DllUnregisterServer() {                               \
-    return ::arbora::automation::ToCode(::arbora::automation::UnregisterServer(                  \
-        reinterpret_cast<const void*>(&DllUnregisterServer)));                                   \
+    return ::arbora::automation::ToCode(::arbora::automation::AtCallBoundary([] {                \
+      return ::arbora::automation::UnregisterServer(                                             \
+          reinterpret_cast<const void*>(&DllUnregisterServer));                                  \
+    }));                                                                                         \
   }                                                                                              \
   extern "C" ARBORA_SERVER_EXPORT uint32_t DllCanUnloadNow() { return (module).UnloadAnswer(); } \
   extern "C" ARBORA_SERVER_EXPORT const ::arbora::automation::TypeLibraryRecord*                 \
@@ -146,8 +156,10 @@ class ClassFactory final : public Object<IClassFactory> {
 
   Status CreateInstance(const Guid& iid, void** object) noexcept override {
     *object = nullptr;
-    const Ref<T> made = MakeRef<T>();
-    return made->QueryInterface(iid, object);
+    return AtCallBoundary([&] {
+      const Ref<T> made = MakeRef<T>();
+      return made->QueryInterface(iid, object);
+    });
   }
 
   Status LockServer(ServerLock lock) noexcept override {

@@ -23,6 +23,8 @@ constexpr uint16_t kDefaultPort = 8080;
 constexpr long kMaxThreads = 256;
 constexpr long kMaxQueue = 1000000;
 constexpr long kMaxSeconds = std::numeric_limits<int32_t>::max();
+// Memory limits are given in MiB, up to 1 TiB.
+constexpr long kMaxMegabytes = 1L << 20;
 
 constexpr std::string_view kHelpOption = "--help";
 constexpr std::string_view kVersionOption = "--version";
@@ -61,6 +63,16 @@ std::string Seconds(std::string_view value, std::chrono::seconds& out) {
   return {};
 }
 
+std::string Megabytes(std::string_view value, size_t& out) {
+  long megabytes = 0;
+  if (!ToNumber(value, 1, kMaxMegabytes, megabytes))
+    return RangeError("a number of megabytes", 1, kMaxMegabytes);
+  out = static_cast<size_t>(megabytes) << 20;
+  return {};
+}
+
+std::string ShownMegabytes(size_t bytes) { return std::to_string(bytes >> 20); }
+
 const char* ErrorDetailName(ErrorDetail detail) {
   switch (detail) {
     case ErrorDetail::kDetailed:
@@ -79,7 +91,7 @@ const std::vector<Option>& Options() {
   static const std::vector<Option> options = {
       {"--root", "DIR", kBoth, "the site folder",
        [](std::string_view value, HostSettings& s) {
-         if (value.empty()) return std::string("an empty folder name");
+         if (value.empty()) return std::string("a folder name");
          s.root = value;
          return std::string();
        },
@@ -88,7 +100,7 @@ const std::vector<Option>& Options() {
        }},
       {"--bind", "ADDR", kServe, "the IPv4 or IPv6 address to listen on",
        [](std::string_view value, HostSettings& s) {
-         if (value.empty()) return std::string("an empty address");
+         if (value.empty()) return std::string("an address");
          s.server.bind_address = value;
          return std::string();
        },
@@ -124,7 +136,7 @@ const std::vector<Option>& Options() {
        }},
       {"--registry", "FILE", kBoth, "the registry Server.CreateObject finds classes in",
        [](std::string_view value, HostSettings& s) {
-         if (value.empty()) return std::string("an empty file name");
+         if (value.empty()) return std::string("a file name");
          s.registry = value;
          return std::string();
        },
@@ -146,6 +158,19 @@ const std::vector<Option>& Options() {
        [](const HostSettings& d, HostCommand) {
          return std::to_string(d.runner.max_timeout.count());
        }},
+      {"--max-page-memory", "MB", kBoth,
+       "the most memory one page's script may hold; a page that needs more fails with "
+       "\"Out of memory\"",
+       [](std::string_view value, HostSettings& s) {
+         return Megabytes(value, s.runner.max_page_memory);
+       },
+       [](const HostSettings& d, HostCommand) { return ShownMegabytes(d.runner.max_page_memory); }},
+      {"--max-response", "MB", kBoth,
+       "the largest response body a page may write; a write past it fails in the page",
+       [](std::string_view value, HostSettings& s) {
+         return Megabytes(value, s.runner.max_response);
+       },
+       [](const HostSettings& d, HostCommand) { return ShownMegabytes(d.runner.max_response); }},
       {"--errors", "detailed|generic|local", kServe,
        "who sees a failing page's details: every client, none (a generic page with an error "
        "id), or loopback clients only",

@@ -33,7 +33,7 @@ PageRequestData RequestDataOf(const PageRequest& request) {
 class ResponseOutput final : public PageOutput {
  public:
   explicit ResponseOutput(ResponseAccumulator& response) : response_(response) {}
-  void Write(std::string_view text) override { (void)response_.Write(text); }
+  automation::Status Write(std::string_view text) override { return response_.Write(text); }
 
  private:
   ResponseAccumulator& response_;
@@ -109,8 +109,9 @@ PageRun PageRunner::Run(const PageRequest& request) {
   const auto start = ScriptContext::Clock::now();
   PageSession session(RequestDataOf(request), engine_->site().folder(),
                       {.initial = options_.default_timeout, .max = options_.max_timeout});
+  session.output().set_max_body(options_.max_response);
   ResponseOutput output(session.output());
-  auto context = ScriptContext::Create(output);
+  auto context = ScriptContext::Create(output, options_.max_page_memory);
   if (!context.ok()) {
     Fail(request, context.error(), session.output().body(), EncodingOf(session.output()), run);
     return run;

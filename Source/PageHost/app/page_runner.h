@@ -15,6 +15,7 @@
 // objects and script context, so nothing is shared between requests.
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -35,6 +36,13 @@ struct PageRunnerOptions {
   // taken as this.
   std::chrono::seconds max_timeout = ScriptTimeouts{}.max;
   ErrorDetail errors = ErrorDetail::kLocal;
+  // The most memory one page's script heap may hold, in bytes; a script
+  // that needs more fails with "Out of memory" (error 7) and its page
+  // answers 500. REQUIRES: large enough for an empty heap (1 MiB is).
+  size_t max_page_memory = size_t{512} << 20;
+  // The most bytes one response body may hold; a write past it fails in
+  // the page (Response.Write and literal text alike).
+  size_t max_response = size_t{256} << 20;
   ScriptEngineOptions engine;
   // Where failures are logged; empty: StandardErrorLines().
   ErrorLogSink error_log;

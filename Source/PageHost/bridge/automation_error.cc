@@ -1,11 +1,11 @@
 #include "PageHost/bridge/automation_error.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "Automation/errors.h"
 #include "PageHost/bridge/engine_text.h"
+#include "PageHost/script/raise_status.h"
 
 namespace arbora::host::bridge {
 
@@ -18,17 +18,7 @@ void ThrowStatus(duk_context* ctx, const automation::Status& status) {
     std::snprintf(text, sizeof text, "Automation error %08X", status.code());
     description = text;
   }
-  duk_push_error_object(ctx, DUK_ERR_ERROR, "%s", description.c_str());
-  // Set again from the counted string: a description may hold NUL.
-  duk_push_lstring(ctx, description.data(), description.size());
-  duk_dup_top(ctx);
-  duk_put_prop_string(ctx, -3, "message");
-  duk_put_prop_string(ctx, -2, "description");
-  duk_push_number(ctx, static_cast<double>(static_cast<int32_t>(status.code())));
-  duk_put_prop_string(ctx, -2, "number");
-  duk_throw_raw(ctx);
-  // The engine does not declare its throw as not returning; it never does.
-  std::abort();
+  RaiseStatusError(ctx, description, status.code());
 }
 
 void ThrowTypeMismatch(duk_context* ctx) { ThrowStatus(ctx, automation::errors::TypeMismatch()); }

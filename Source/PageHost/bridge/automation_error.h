@@ -5,16 +5,16 @@
 
 #include <new>
 
+#include "Automation/errors.h"
 #include "Automation/status.h"
 #include "duktape.h"
 
 namespace arbora::host::bridge {
 
-// Raises `status` as a script Error whose `number` is the status code as a
-// signed 32-bit integer (-2146828279 for 0x800A0009) and whose `description`
-// and `message` are the status's description, so that a script's catch
-// reads it as it would read any host error, and the script layer reports
-// the number of one nobody caught. REQUIRES: !status.ok(). Never returns.
+// Raises `status` as a script Error (see PageHost/script/raise_status.h):
+// `number` the status code as a signed 32-bit integer (-2146828279 for
+// 0x800A0009), `description` and `message` its description.
+// REQUIRES: !status.ok(). Never returns.
 [[noreturn]] void ThrowStatus(duk_context* ctx, const automation::Status& status);
 
 // Raises the error an object would give for a value that is not one of its
@@ -23,8 +23,9 @@ namespace arbora::host::bridge {
 
 // Runs `body` (a native function's work, returning its duk_ret_t). The
 // engine's own errors pass through it untouched; the one exception our own
-// code can throw, std::bad_alloc, becomes a script error here instead of
-// unwinding into the engine as a foreign exception.
+// code can throw, std::bad_alloc, becomes error 7 ("Out of memory") here,
+// raised as ThrowStatus raises any other, instead of unwinding into the
+// engine as a foreign exception.
 template <class Body>
 duk_ret_t Guarded(duk_context* ctx, Body&& body) {
   try {
@@ -33,7 +34,7 @@ duk_ret_t Guarded(duk_context* ctx, Body&& body) {
   }
   // Raised outside the handler, so the bad_alloc is gone before the
   // engine's own exception starts unwinding.
-  return duk_error(ctx, DUK_ERR_RANGE_ERROR, "out of memory");
+  ThrowStatus(ctx, automation::errors::OutOfMemory());
 }
 
 }  // namespace arbora::host::bridge

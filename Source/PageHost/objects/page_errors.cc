@@ -30,13 +30,26 @@ Status PageEnded() {
 
 Status InvalidStatusLine(StringView text) {
   return Argument(u"Response.Status: \"" + String(text) +
-                  u"\" is not a status line (three digits from 100 to 599, then a reason)");
+                  u"\" is not a status line (three digits from 200 to 599, then a reason)");
 }
 
 Status HeaderRefused(StringView name) {
   return Argument(u"Response.AddHeader: refused header \"" + String(name) +
                   u"\" (the name must be a token; neither name nor value may hold CR, LF or "
                   u"NUL)");
+}
+
+Status HeadLineTooLong(StringView member, StringView what) {
+  return Argument(String(member) + u": " + String(what) +
+                  u" would be longer than the 65536 bytes a line of the response head may take");
+}
+
+Status ResponseTooLarge(size_t limit) {
+  constexpr size_t kMiB = size_t{1} << 20;
+  const std::string size =
+      limit % kMiB == 0 ? std::to_string(limit / kMiB) + " MB" : std::to_string(limit) + " bytes";
+  return State(u"Response.Write: the response would be larger than its limit of " +
+               automation::FromUtf8(size));
 }
 
 Status InvalidContentType(StringView text) {

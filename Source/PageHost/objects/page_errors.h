@@ -7,6 +7,7 @@
 // from the runtime's catalogue, so scripts test them as they test any
 // other; the descriptions say which member refused and why.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Automation/status.h"
@@ -30,6 +31,11 @@ automation::Status InvalidStatusLine(automation::StringView text);
 // A header name that is not a token, or a name or value holding CR, LF or
 // NUL: sending it would split the header.
 automation::Status HeaderRefused(automation::StringView name);
+// `member` would make `what` (the status line, a header) longer than a
+// line of the response head may be (ResponseAccumulator::kMaxHeadLine).
+automation::Status HeadLineTooLong(automation::StringView member, automation::StringView what);
+// A write that would make the response body pass `limit` bytes.
+automation::Status ResponseTooLarge(size_t limit);
 // A content type holding characters no header may carry.
 automation::Status InvalidContentType(automation::StringView text);
 // Response.CharSet of a name that stands for no code page output can be

@@ -34,6 +34,15 @@ std::string_view TrimBlanks(std::string_view s) {
   return s;
 }
 
+// Whether the head line "name: value" CRLF fits.
+bool FitsHeadLine(std::string_view name, std::string_view value) {
+  return name.size() + value.size() + 4 <= ResponseAccumulator::kMaxHeadLine;
+}
+
+// Room kept in the Content-Type line for "; charset=" and a name, so that
+// no later choice of charset can push it past the limit.
+constexpr size_t kCharsetRoom = 64;
+
 }  // namespace
 
 bool IsHeaderToken(std::string_view name) {
@@ -55,6 +64,10 @@ Status ResponseAccumulator::CheckHeadOpen(std::string_view member) const {
 
 Status ResponseAccumulator::SetStatus(int code, std::string reason) {
   if (ended_) return Status();
+  // "HTTP/1.1 200 " before the reason, CRLF after it.
+  if (reason.size() + 15 > kMaxHeadLine) {
+    return page_errors::HeadLineTooLong(u"Response.Status", u"the status line");
+  }
   ARBORA_TRY(CheckHeadOpen("Response.Status"));
   status_code_ = code;
   reason_ = std::move(reason);
@@ -69,6 +82,10 @@ Status ResponseAccumulator::SetContentType(std::string content_type) {
     }
   }
   if (TrimBlanks(content_type).empty()) return page_errors::InvalidContentType(u"");
+  if (!FitsHeadLine("Content-Type", content_type) ||
+      content_type.size() + kCharsetRoom > kMaxHeadLine) {
+    return page_errors::HeadLineTooLong(u"Response.ContentType", u"the Content-Type header");
+  }
   ARBORA_TRY(CheckHeadOpen("Response.ContentType"));
   content_type_ = std::move(content_type);
   return Status();
@@ -130,6 +147,10 @@ Status ResponseAccumulator::AddHeader(std::string name, std::string value) {
     return page_errors::HeaderRefused(FromUtf8(name));
   }
   if (EqualsAsciiIgnoringCase(name, "Content-Type")) return SetContentType(std::move(value));
+  if (!FitsHeadLine(name, value)) {
+    return page_errors::HeadLineTooLong(u"Response.AddHeader",
+                                        u"the header \"" + FromUtf8(name.substr(0, 40)) + u"\"");
+  }
   ARBORA_TRY(CheckHeadOpen("Response.AddHeader"));
   headers_.emplace_back(std::move(name), std::move(value));
   return Status();
@@ -137,7 +158,13 @@ Status ResponseAccumulator::AddHeader(std::string name, std::string value) {
 
 Status ResponseAccumulator::Write(std::string_view utf8) {
   if (ended_ || utf8.empty()) return Status();
+  const size_t before = body_.size();
   encoder_.Append(utf8, body_);
+  // Measured once converted: a code page can shrink or grow the text.
+  if (bytes_sent_ + body_.size() > max_body_) {
+    body_.resize(before);
+    return page_errors::ResponseTooLarge(max_body_);
+  }
   return buffer_ ? Status() : Flush();
 }
 
@@ -172,6 +199,9 @@ Status ResponseAccumulator::SetBuffer(bool buffer) {
 Status ResponseAccumulator::Redirect(std::string location) {
   if (ended_) return Status();
   if (!IsSafeHeaderValue(location)) return page_errors::HeaderRefused(u"Location");
+  if (!FitsHeadLine("Location", location)) {
+    return page_errors::HeadLineTooLong(u"Response.Redirect", u"the Location header");
+  }
   ARBORA_TRY(CheckHeadOpen("Response.Redirect"));
   // Nothing is committed while the head is open, so this drops it all.
   body_.clear();

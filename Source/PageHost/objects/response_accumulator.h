@@ -24,6 +24,12 @@
 // Clear, Redirect) is ignored: nothing the page or a component does after
 // its end reaches the client. Flush still hands over what is buffered.
 //
+// Limits, so that every response can be sent: no line of the head (the
+// status line, each field as "Name: value" with its CRLF) may pass
+// kMaxHeadLine bytes, and the body may not pass max_body() bytes, counting
+// what was already flushed. What would pass either is refused when it is
+// set or written, so the page learns of it where it happens.
+//
 // Used by the one worker thread running the page; nothing is locked.
 
 #include <cstddef>
@@ -56,6 +62,11 @@ class ResponseSink {
 class ResponseAccumulator {
  public:
   static constexpr std::string_view kDefaultContentType = "text/html";
+  // The longest line of the head, CRLF included: what clients commonly
+  // accept, and below the 64 KiB a field can hold where the HTTP layer
+  // builds it.
+  static constexpr size_t kMaxHeadLine = 64 * 1024;
+  static constexpr size_t kNoBodyLimit = SIZE_MAX;
 
   ResponseAccumulator() = default;
   ResponseAccumulator(const ResponseAccumulator&) = delete;
@@ -65,18 +76,25 @@ class ResponseAccumulator {
   // none (the default).
   void set_sink(ResponseSink* sink) { sink_ = sink; }
 
+  // The most bytes the body may hold; kNoBodyLimit by default.
+  size_t max_body() const { return max_body_; }
+  void set_max_body(size_t bytes) { max_body_ = bytes; }
+
   int status_code() const { return status_code_; }
   // May be empty: the HTTP layer then sends the code's usual reason.
   const std::string& reason() const { return reason_; }
-  // REQUIRES: 100 <= code <= 599 and `reason` holds no CR, LF or NUL (the
+  // REQUIRES: 200 <= code <= 599 and `reason` holds no CR, LF or NUL (the
   // Response object parses and checks what a script gives). Errors:
-  // headers-already-sent.
+  // head-line-too-long for a reason that makes the status line pass
+  // kMaxHeadLine; headers-already-sent.
   automation::Status SetStatus(int code, std::string reason);
 
   // As the page set it: "text/html" until it sets another.
   const std::string& content_type() const { return content_type_; }
   // Errors: invalid-content-type for an empty text or one holding control
-  // characters; headers-already-sent.
+  // characters; head-line-too-long when the Content-Type field would pass
+  // kMaxHeadLine (room is kept for any charset the page may choose later);
+  // headers-already-sent.
   automation::Status SetContentType(std::string content_type);
   // The Content-Type field to send: the content type with its own charset
   // parameters dropped and "; charset=" and charset() appended.
@@ -105,12 +123,14 @@ class ResponseAccumulator {
   // Appends a field; a Content-Type field sets the content type instead, so
   // that only one is ever sent. Errors: header-refused for a name that is
   // not an HTTP token or a name or value holding CR, LF or NUL (a split
-  // header); headers-already-sent.
+  // header); head-line-too-long for a field that would pass kMaxHeadLine;
+  // headers-already-sent.
   automation::Status AddHeader(std::string name, std::string value);
 
   // Appends UTF-8 text to the body, converted to the code page; with
-  // buffering off, flushes it at once. Errors: only the sink's, when it
-  // flushes.
+  // buffering off, flushes it at once. Errors: response-too-large when the
+  // body would pass max_body() (nothing of `utf8` is kept); the sink's,
+  // when it flushes.
   automation::Status Write(std::string_view utf8);
   // See the top of the file. Errors: the sink's.
   automation::Status Flush();
@@ -124,7 +144,8 @@ class ResponseAccumulator {
   // Answers with a redirection to `location` (sent as it is) and ends the
   // response: status 302, a Location field, the buffered body replaced by
   // a short page linking to the target. Errors: header-refused for CR, LF
-  // or NUL in `location`; headers-already-sent.
+  // or NUL in `location`; head-line-too-long for a Location field that
+  // would pass kMaxHeadLine; headers-already-sent.
   automation::Status Redirect(std::string location);
   // Empty unless Redirect was called.
   const std::string& redirect_location() const { return redirect_location_; }
@@ -155,6 +176,7 @@ class ResponseAccumulator {
   std::string body_;
   size_t committed_ = 0;
   size_t bytes_sent_ = 0;
+  size_t max_body_ = kNoBodyLimit;
   bool buffer_ = true;
   bool ended_ = false;
   bool headers_sent_ = false;

@@ -25,9 +25,10 @@ struct ParsedStatus {
   std::string reason;
 };
 
-// "NNN" or "NNN reason": three digits from 100 to 599, then nothing or a
+// "NNN" or "NNN reason": three digits from 200 to 599, then nothing or a
 // space and a reason of printable characters (a reason is sent on the
-// status line, where CR or LF would split the response).
+// status line, where CR or LF would split the response). An informational
+// status (1xx) is no final answer: the client would go on waiting for one.
 std::optional<ParsedStatus> ParseStatusLine(StringView text) {
   if (text.size() < 3) return std::nullopt;
   int code = 0;
@@ -35,7 +36,7 @@ std::optional<ParsedStatus> ParseStatusLine(StringView text) {
     if (text[i] < u'0' || text[i] > u'9') return std::nullopt;
     code = code * 10 + (text[i] - u'0');
   }
-  if (code < 100 || code > 599) return std::nullopt;
+  if (code < 200 || code > 599) return std::nullopt;
   if (text.size() == 3) return ParsedStatus{code, {}};
   if (text[3] != u' ') return std::nullopt;
   const StringView reason = text.substr(4);

@@ -1,17 +1,23 @@
 #include "PageHost/script/script_context.h"
 
 #include <cstring>
+#include <string>
 
+#include "Automation/call_boundary.h"
+#include "Automation/errors.h"
+#include "Automation/text.h"
 #include "PageHost/script/page_constants.h"
 #include "PageHost/script/program_writer.h"
+#include "PageHost/script/raise_status.h"
 #include "PageHost/script/script_heap.h"
 #include "PageHost/script/thrown_value.h"
 #include "PageHost/script/utf8.h"
 
 namespace arbora::host {
 
-ScriptOr<std::unique_ptr<ScriptContext>> ScriptContext::Create(PageOutput& output) {
-  std::unique_ptr<ScriptHeap> heap = ScriptHeap::Create();
+ScriptOr<std::unique_ptr<ScriptContext>> ScriptContext::Create(PageOutput& output,
+                                                               size_t memory_limit) {
+  std::unique_ptr<ScriptHeap> heap = ScriptHeap::Create(memory_limit);
   if (!heap) return EngineError("no memory for a script engine heap");
   std::unique_ptr<ScriptContext> context(new ScriptContext(std::move(heap), output));
   ScriptStatus s = context->DefineOutputFunctions();
@@ -30,6 +36,21 @@ bool ScriptContext::usable() const { return !heap_->fatal(); }
 
 ScriptError ScriptContext::Fatal() {
   return FatalError("the script engine stopped this context: " + heap_->fatal_message());
+}
+
+ScriptError ScriptContext::OutOfMemory(ScriptError error) const {
+  constexpr size_t kMiB = size_t{1} << 20;
+  const size_t limit = heap_->memory_limit();
+  const std::string size =
+      limit % kMiB == 0 ? std::to_string(limit / kMiB) + " MB" : std::to_string(limit) + " bytes";
+  // What the script threw stays, in brackets: the page may have caught the
+  // refusal itself and failed later for want of what it could not build.
+  error.message = automation::ToUtf8(automation::errors::OutOfMemory().description()) +
+                  ": the page's script needed more than its limit of " + size + " (" +
+                  error.message + ")";
+  error.number =
+      static_cast<int32_t>(automation::errors::CodeOf(automation::errors::Number::kOutOfMemory));
+  return error;
 }
 
 ScriptStatus ScriptContext::DefineOutputFunctions() {
@@ -85,6 +106,7 @@ ScriptStatus ScriptContext::Run(const CompiledPage& page, const Deadline& deadli
     ~DeadlineScope() { heap.SetDeadline(nullptr); }
   } scope{*heap_};
   heap_->SetDeadline(deadline);
+  heap_->ClearMemoryRefused();
   auto run = [&page](duk_context* c) -> duk_ret_t {
     DefinePageConstants(c, page.constants);
     // The bytecode is read, not kept: the loaded function owns copies.
@@ -105,7 +127,11 @@ ScriptStatus ScriptContext::Run(const CompiledPage& page, const Deadline& deadli
       const ThrownValue thrown = PopThrownValue(ctx, page.virtual_path);
       if (heap_->fatal()) return Fatal();
       ScriptError error = LocateError(ScriptError::Kind::kRuntime, thrown, page.source_map);
-      if (heap_->timed_out()) error = TimeoutError(error.virtual_path, error.line);
+      if (heap_->timed_out()) {
+        error = TimeoutError(error.virtual_path, error.line);
+      } else if (heap_->memory_refused()) {
+        error = OutOfMemory(std::move(error));
+      }
       status = std::move(error);
     }
   } catch (const EngineFatal&) {
@@ -120,15 +146,17 @@ void ScriptContext::WriteEngineString(duk_context* ctx, duk_idx_t index) {
   duk_size_t length = 0;
   const char* text = duk_to_lstring(ctx, index, &length);
   const std::string_view view(text, length);
-  // Text that came through the engine holds characters beyond U+FFFF as
-  // separately encoded surrogate halves, whose first byte is always 0xED.
-  if (std::memchr(text, '\xED', length) == nullptr) {
-    output_.Write(view);
-    return;
+  const automation::Status written = automation::AtCallBoundary([&] {
+    // Text that came through the engine holds characters beyond U+FFFF as
+    // separately encoded surrogate halves, whose first byte is always 0xED.
+    if (std::memchr(text, '\xED', length) == nullptr) return output_.Write(view);
+    scratch_.clear();
+    AppendEngineStringAsUtf8(view, scratch_);
+    return output_.Write(scratch_);
+  });
+  if (!written.ok()) {
+    RaiseStatusError(ctx, automation::ToUtf8(written.description()), written.code());
   }
-  scratch_.clear();
-  AppendEngineStringAsUtf8(view, scratch_);
-  output_.Write(scratch_);
 }
 
 ScriptContext& ScriptContext::Of(duk_context* ctx) {

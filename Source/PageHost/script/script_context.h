@@ -5,11 +5,14 @@
 // with the page program's output functions defined.
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "Automation/status.h"
 #include "PageHost/script/compiled_page.h"
 #include "PageHost/script/script_error.h"
 #include "duktape.h"
@@ -24,7 +27,9 @@ class PageOutput {
   virtual ~PageOutput() = default;
   // Called, on the thread running the page, with each piece of output in
   // order: literal text as it stands and <%= %> values. Always UTF-8.
-  virtual void Write(std::string_view text) = 0;
+  // A failure (the response refusing more) is raised in the script at the
+  // point of the output, as a host object's error is.
+  virtual automation::Status Write(std::string_view text) = 0;
 };
 
 // A ScriptContext is used by one thread at a time (the worker serving the
@@ -33,9 +38,17 @@ class ScriptContext {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // `output` must outlive the context. Fails with kEngine when there is no
-  // memory for a heap.
-  static ScriptOr<std::unique_ptr<ScriptContext>> Create(PageOutput& output);
+  // No limit on the memory of a context's heap.
+  static constexpr size_t kNoMemoryLimit = SIZE_MAX;
+
+  // `output` must outlive the context. Its heap holds at most
+  // `memory_limit` bytes (see script_heap.h); a script that needs more is
+  // refused with an Error ("alloc failed") it may catch; one that does not catch it
+  // fails with a runtime error whose message begins "Out of memory" and
+  // whose number is error 7. Fails with kEngine when there is no memory for
+  // a heap (or the limit is too small for an empty one).
+  static ScriptOr<std::unique_ptr<ScriptContext>> Create(PageOutput& output,
+                                                         size_t memory_limit = kNoMemoryLimit);
   ScriptContext(const ScriptContext&) = delete;
   ScriptContext& operator=(const ScriptContext&) = delete;
   ~ScriptContext();
@@ -83,6 +96,9 @@ class ScriptContext {
   // The error for a fatal error reported by the heap; the context is
   // unusable from here on.
   ScriptError Fatal();
+  // `error`, a failure of a run in which the heap refused memory, told as
+  // running out of memory.
+  ScriptError OutOfMemory(ScriptError error) const;
 
   std::unique_ptr<ScriptHeap> heap_;
   PageOutput& output_;

@@ -1,5 +1,6 @@
 #include "PageHost/script/script_heap.h"
 
+#include <cstdlib>
 #include <utility>
 
 namespace arbora::host {
@@ -10,13 +11,73 @@ void FatalHandler(void* udata, const char* message) {
   static_cast<ScriptHeap*>(udata)->OnFatal(message);
 }
 
+// Each block starts with its size, so that free and realloc, which the
+// engine calls with the pointer alone, can count what they give back. The
+// header keeps the block aligned as malloc's own are.
+struct alignas(std::max_align_t) BlockHeader {
+  size_t size;
+};
+
+BlockHeader* HeaderOf(void* block) { return static_cast<BlockHeader*>(block) - 1; }
+
+void* EngineAlloc(void* udata, duk_size_t size) {
+  return static_cast<ScriptHeap*>(udata)->Allocate(size);
+}
+void* EngineRealloc(void* udata, void* block, duk_size_t size) {
+  return static_cast<ScriptHeap*>(udata)->Reallocate(block, size);
+}
+void EngineFree(void* udata, void* block) { static_cast<ScriptHeap*>(udata)->Free(block); }
+
 }  // namespace
 
-std::unique_ptr<ScriptHeap> ScriptHeap::Create() {
+std::unique_ptr<ScriptHeap> ScriptHeap::Create(size_t memory_limit) {
   std::unique_ptr<ScriptHeap> heap(new ScriptHeap());
-  heap->ctx_ = duk_create_heap(nullptr, nullptr, nullptr, heap.get(), FatalHandler);
+  heap->memory_limit_ = memory_limit;
+  heap->ctx_ = duk_create_heap(EngineAlloc, EngineRealloc, EngineFree, heap.get(), FatalHandler);
   if (heap->ctx_ == nullptr) return nullptr;
   return heap;
+}
+
+bool ScriptHeap::Admit(size_t more) {
+  if (more <= memory_limit_ - bytes_held_) return true;
+  memory_refused_ = true;
+  return false;
+}
+
+void* ScriptHeap::Allocate(size_t size) {
+  if (size > SIZE_MAX - sizeof(BlockHeader) || !Admit(size)) return nullptr;
+  auto* header = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
+  if (header == nullptr) return nullptr;
+  header->size = size;
+  bytes_held_ += size;
+  return header + 1;
+}
+
+void* ScriptHeap::Reallocate(void* block, size_t size) {
+  if (block == nullptr) return Allocate(size);
+  if (size == 0) {
+    // The engine takes a null result of a zero-sized request as success.
+    Free(block);
+    return nullptr;
+  }
+  BlockHeader* header = HeaderOf(block);
+  const size_t old_size = header->size;
+  if (size > old_size && (size > SIZE_MAX - sizeof(BlockHeader) || !Admit(size - old_size))) {
+    return nullptr;
+  }
+  auto* moved = static_cast<BlockHeader*>(std::realloc(header, sizeof(BlockHeader) + size));
+  // On failure realloc leaves the old block as it was, as the engine expects.
+  if (moved == nullptr) return nullptr;
+  moved->size = size;
+  bytes_held_ = bytes_held_ - old_size + size;
+  return moved + 1;
+}
+
+void ScriptHeap::Free(void* block) {
+  if (block == nullptr) return;
+  BlockHeader* header = HeaderOf(block);
+  bytes_held_ -= header->size;
+  std::free(header);
 }
 
 ScriptHeap::~ScriptHeap() {

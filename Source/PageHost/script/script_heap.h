@@ -1,13 +1,22 @@
 #pragma once
 
 // Internal to the script layer: one script engine heap, with the state its
-// hooks (the execution timeout check and the fatal error handler) reach
-// through the heap's user data, and the protected-call helper everything
-// that touches the heap goes through.
+// hooks (the allocator, the execution timeout check and the fatal error
+// handler) reach through the heap's user data, and the protected-call
+// helper everything that touches the heap goes through.
+//
+// The heap allocates through its own functions, which count the bytes it
+// holds and refuse a request that would take it past its limit. The engine
+// answers a refusal by collecting garbage and trying again, then raises an
+// Error ("alloc failed") in the script, which a page may catch; so one
+// page that builds ever larger strings fails alone instead of taking the
+// memory every other page needs.
 //
 // A ScriptHeap is used by one thread at a time; nothing is locked.
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -37,8 +46,12 @@ class ScriptHeap {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // Null when the engine cannot allocate a heap.
-  static std::unique_ptr<ScriptHeap> Create();
+  // No limit on the bytes a heap holds.
+  static constexpr size_t kNoMemoryLimit = SIZE_MAX;
+
+  // A heap that holds at most `memory_limit` bytes of the engine's
+  // allocations. Null when the engine cannot allocate a heap within it.
+  static std::unique_ptr<ScriptHeap> Create(size_t memory_limit = kNoMemoryLimit);
   ScriptHeap(const ScriptHeap&) = delete;
   ScriptHeap& operator=(const ScriptHeap&) = delete;
   // Destroys the heap, unless Abandon() was called.
@@ -65,6 +78,22 @@ class ScriptHeap {
   // the engine, tearing the heap down could crash. Its memory is lost.
   void Abandon() { ctx_ = nullptr; }
 
+  // The bytes the engine holds now (what it asked for, without the
+  // allocator's own bookkeeping).
+  size_t bytes_held() const { return bytes_held_; }
+  size_t memory_limit() const { return memory_limit_; }
+  // Whether an allocation was refused for the limit since the last
+  // ClearMemoryRefused(): the script's failure, if it fails, is then most
+  // likely that one.
+  bool memory_refused() const { return memory_refused_; }
+  void ClearMemoryRefused() { memory_refused_ = false; }
+
+  // The engine's allocator: malloc, realloc and free, counted against the
+  // limit. Allocate and Reallocate return null when refused.
+  void* Allocate(size_t size);
+  void* Reallocate(void* block, size_t size);
+  void Free(void* block);
+
   // For the owner of the heap (its host object), found again from the
   // engine context by Of().
   void set_owner(void* owner) { owner_ = owner; }
@@ -79,7 +108,15 @@ class ScriptHeap {
  private:
   ScriptHeap() = default;
 
+  // Whether `more` bytes may be added to what the heap holds; notes the
+  // refusal when not.
+  bool Admit(size_t more);
+
   duk_context* ctx_ = nullptr;
+  size_t memory_limit_ = kNoMemoryLimit;
+  // Invariant: the sum of the sizes recorded in the live blocks' headers.
+  size_t bytes_held_ = 0;
+  bool memory_refused_ = false;
   Deadline deadline_;
   bool timed_out_ = false;
   bool fatal_ = false;

@@ -70,10 +70,12 @@ extern "C" ARBORA_SERVER_EXPORT uint32_t DllGetClassObject(const Guid* clsid, co
   if (*clsid != arbora::ids::kTreeViewClass) {
     return ToCode(arbora::automation::errors::ClassNotAvailable(*clsid));
   }
-  auto factory =
-      arbora::automation::MakeRef<arbora::automation::ClassFactory<arbora::TreeViewObject>>(
-          arbora::LibraryModule());
-  return ToCode(factory->QueryInterface(*iid, out));
+  return ToCode(arbora::automation::AtCallBoundary([&] {
+    auto factory =
+        arbora::automation::MakeRef<arbora::automation::ClassFactory<arbora::TreeViewObject>>(
+            arbora::LibraryModule());
+    return factory->QueryInterface(*iid, out);
+  }));
 }
 
 // The load entry: builds the three classes' tables while the library is

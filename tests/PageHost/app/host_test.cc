@@ -190,6 +190,38 @@ TEST_F(Host, FailingPageAnswers500AndTheServerGoesOn) {
   EXPECT_NE(Get("/tree.asp").find("Alpha"), std::string::npos);
 }
 
+// Pages past the limits fail alone, with a 500 that says why, and the
+// server answers the next request as before.
+TEST_F(Host, PagesPastTheLimitsAnswer500AndTheServerGoesOn) {
+  PageRunnerOptions options = RunnerOptions();
+  options.max_page_memory = size_t{4} << 20;
+  options.max_response = 4096;
+  Restart(std::move(options));
+  struct Case {
+    const char* page;
+    const char* says;
+  } const cases[] = {
+      {"/limits/memory.asp",
+       "Out of memory: the page&#39;s script needed more than its limit of 4 MB"},
+      {"/limits/literal.asp", "the response would be larger than its limit of 4096 bytes"},
+      {"/limits/write.asp", "the response would be larger than its limit of 4096 bytes"},
+      {"/limits/header.asp", "would be longer than the 65536 bytes a line of the response head"},
+      {"/limits/continue.asp", "&quot;100 Continue&quot; is not a status line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    const std::string html = Get(c.page, 500);
+    EXPECT_NE(html.find(c.says), std::string::npos) << html;
+    EXPECT_NE(Get("/tree.asp").find("Alpha"), std::string::npos);
+  }
+  EXPECT_NE(Get("/limits/memory.asp", 500).find("800a0007"), std::string::npos);
+  // The header too long was refused with error 5, which the page caught;
+  // the Content-Type it then set was refused uncaught.
+  const std::string header = Get("/limits/header.asp", 500);
+  EXPECT_NE(header.find("-2146828283|"), std::string::npos) << header;
+  EXPECT_NE(header.find("800a0005"), std::string::npos) << header;
+}
+
 TEST_F(Host, ManyPagesAtOnce) {
   std::vector<std::thread> threads;
   std::atomic<int> ok{0};
@@ -319,12 +351,16 @@ TEST_F(Host, HelpListsEveryOptionOfEachCommand) {
                                           "--deny EXT",
                                           "--case-sensitive",
                                           "--codepage N",
+                                          "--max-page-memory MB",
+                                          "--max-response MB",
                                           "--help",
                                           "--version"};
-  const std::vector<std::string> render = {
-      "--query QS",        "--url VPATH",           "--root DIR",   "--registry FILE",
-      "--timeout SECONDS", "--max-timeout SECONDS", "--codepage N", "--help",
-      "--version"};
+  const std::vector<std::string> render = {"--query QS",        "--url VPATH",
+                                           "--root DIR",        "--registry FILE",
+                                           "--timeout SECONDS", "--max-timeout SECONDS",
+                                           "--codepage N",      "--max-page-memory MB",
+                                           "--max-response MB", "--help",
+                                           "--version"};
   const Rendered all = RunHost("--help");
   const Rendered serve_help = RunHost("serve --help");
   const Rendered render_help = RunHost("render -h");
@@ -341,9 +377,9 @@ TEST_F(Host, HelpListsEveryOptionOfEachCommand) {
   }
   EXPECT_EQ(render_help.out.find("--port"), std::string::npos);
   // The defaults, as the server and the runner have them.
-  for (const char* shown :
-       {"(default: 127.0.0.1)", "(default: 8080)", "(default: 4)", "(default: 90)",
-        "(default: 900)", "(default: local)", "(default: 65001)"}) {
+  for (const char* shown : {"(default: 127.0.0.1)", "(default: 8080)", "(default: 4)",
+                            "(default: 90)", "(default: 900)", "(default: local)",
+                            "(default: 65001)", "(default: 512)", "(default: 256)"}) {
     EXPECT_NE(serve_help.out.find(shown), std::string::npos) << shown << " in\n" << serve_help.out;
   }
   const Rendered version = RunHost("--version");
@@ -372,6 +408,11 @@ TEST_F(Host, UsageErrorsExit2WithTheReasonOnStandardError) {
       {"serve --timeout 1000", "--timeout 1000 is above --max-timeout 900"},
       {"serve extra", "serve takes no operand"},
       {"render", "render takes one PAGE"},
+      {"serve --registry ''", "--registry takes a file name, not ''"},
+      {"render page.asp --registry=", "--registry takes a file name, not ''"},
+      {"serve --root ''", "--root takes a folder name, not ''"},
+      {"serve --max-page-memory 0", "--max-page-memory takes a number of megabytes from 1"},
+      {"render page.asp --max-response 1x", "--max-response takes a number of megabytes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);

@@ -287,7 +287,10 @@ class Untyped final : public automation::Object<IDispatch>, Counted {
 
 class StringOutput final : public PageOutput {
  public:
-  void Write(std::string_view text) override { text_ += text; }
+  automation::Status Write(std::string_view text) override {
+    text_ += text;
+    return {};
+  }
   std::string Take() { return std::exchange(text_, std::string()); }
 
  private:

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "bridge_test_support.h"
 
 namespace arbora::host::testing {
@@ -111,6 +113,40 @@ TEST_F(DispatchTest, ArgumentErrorsComeFromTheMember) {
               std::to_string(c.number) + ";")
         << c.call;
   }
+}
+
+// A component whose member runs out of memory; Calls counts the calls.
+class Hungry final : public DispatchObject<Hungry>, Counted {
+ public:
+  static const TableFor<Hungry>& Table() {
+    static const TableFor<Hungry> table =
+        TableBuilder<Hungry>({.name = "Hungry", .interface_name = "IHungry", .version = {1, 0}})
+            .Member("Eat", 1, Type::None())
+            .Method<&Hungry::Eat>()
+            .Member("Calls", 2, Type::Long())
+            .Get<&Hungry::Calls>()
+            .Build();
+    return table;
+  }
+
+ private:
+  Status Eat() {
+    ++calls_;
+    throw std::bad_alloc();
+  }
+  ErrorOr<int32_t> Calls() const { return calls_; }
+  int32_t calls_ = 0;
+};
+
+TEST_F(DispatchTest, AComponentOutOfMemoryIsError7AndThePageGoesOn) {
+  Define("hungry", MakeRef<Hungry>().get());
+  EXPECT_EQ(Output("try { hungry.Eat(); } catch (e) { out(e.number); out(e.description); }\n"
+                   "out(hungry.Calls);"),
+            "-2146828281;Out of memory;1;");
+  const ScriptError uncaught = Failure("hungry.Eat();");
+  EXPECT_EQ(uncaught.number, -2146828281);
+  EXPECT_EQ(uncaught.message, "Out of memory");
+  EXPECT_EQ(Output("out(hungry.Calls);"), "2;");
 }
 
 TEST_F(DispatchTest, CallingTheObjectCallsItsDefaultMember) {

@@ -165,15 +165,17 @@ TEST_F(ResponseTest, StatusLines) {
     const char* reason;
   };
   for (const Case& c : {Case{"404 Not Found", 404, "Not Found"}, Case{"201", 201, ""},
-                        Case{"599 x y", 599, "x y"}, Case{"100 ", 100, ""}}) {
+                        Case{"599 x y", 599, "x y"}, Case{"200 ", 200, ""}}) {
     ASSERT_TRUE(Let(u"Status", T(c.line)).ok()) << c.line;
     EXPECT_EQ(out_.status_code(), c.code) << c.line;
     EXPECT_EQ(out_.reason(), c.reason) << c.line;
   }
   ASSERT_TRUE(Let(u"Status", T("404 Not Found")).ok());
   EXPECT_EQ(Read(u"Status"), "404 Not Found");
-  for (const char* bad : {"", "40", "099 Low", "600 High", "abc", "404x", "4O4 Oh", " 404 Lead",
-                          "404 Bad\r\nSet-Cookie: x", "404 Bad\nx"}) {
+  // An informational status is no final answer: the client would wait on.
+  for (const char* bad :
+       {"", "40", "099 Low", "600 High", "abc", "404x", "4O4 Oh", " 404 Lead",
+        "404 Bad\r\nSet-Cookie: x", "404 Bad\nx", "100 Continue", "101", "199 x"}) {
     EXPECT_EQ(Let(u"Status", T(bad)).code(), kInvalidArgument) << bad;
   }
   EXPECT_EQ(Read(u"Status"), "404 Not Found");
@@ -197,6 +199,57 @@ TEST_F(ResponseTest, AddHeaderRefusesSplittingAndKeepsOrder) {
   EXPECT_EQ(out_.headers(), (HeaderFields{{"X-Frame-Options", "DENY"},
                                           {"Set-Cookie", "a=1"},
                                           {"Set-Cookie", "b=2; Path=/"}}));
+}
+
+// Every line of the head must fit in 64 KiB, CRLF included; what would not
+// is refused where the page sets it, and the head stays as it was.
+TEST_F(ResponseTest, HeadLinesLongerThan64KiBAreRefused) {
+  const size_t limit = ResponseAccumulator::kMaxHeadLine;
+  // "X-A: " and CRLF take 7 bytes of the line.
+  ASSERT_TRUE(Invoke(u"AddHeader", {T("X-A"), T(std::string(limit - 7, 'v'))}).ok());
+  const std::string over(limit - 6, 'v');
+  struct Case {
+    const char* what;
+    Status status;
+  };
+  const Case cases[] = {
+      {"AddHeader", Invoke(u"AddHeader", {T("X-A"), T(over)})},
+      {"AddHeader name", Invoke(u"AddHeader", {T(std::string(limit, 'N')), T("v")})},
+      {"AddHeader Content-Type", Invoke(u"AddHeader", {T("Content-Type"), T(over)})},
+      {"ContentType", Let(u"ContentType", T("text/" + over))},
+      {"Status", Let(u"Status", T("404 " + over))},
+      {"Redirect", Invoke(u"Redirect", {T("/" + over)})},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.status.code(), kInvalidArgument) << c.what;
+    EXPECT_NE(U8(c.status.description()).find("65536 bytes"), std::string::npos) << c.what;
+  }
+  EXPECT_EQ(out_.headers().size(), 1u);
+  EXPECT_EQ(out_.content_type(), "text/html");
+  EXPECT_EQ(out_.status_code(), 200);
+  EXPECT_FALSE(out_.ended());
+}
+
+// The body limit counts what was flushed too, and a write that would pass
+// it keeps nothing of its text, so the page can still write what fits.
+TEST_F(ResponseTest, WritesPastTheBodyLimitFailAndKeepNothing) {
+  RecordingSink sink;
+  out_.set_sink(&sink);
+  out_.set_max_body(10);
+  ASSERT_TRUE(Invoke(u"Write", {T("12345")}).ok());
+  ASSERT_TRUE(Invoke(u"Flush").ok());
+  ASSERT_TRUE(Invoke(u"Write", {T("678")}).ok());
+  const Status over = Invoke(u"Write", {T("9ab")});
+  EXPECT_EQ(over.code(), automation::errors::kFailCode);
+  EXPECT_EQ(U8(over.description()),
+            "Response.Write: the response would be larger than its limit of 10 bytes");
+  EXPECT_EQ(out_.body(), "678");
+  ASSERT_TRUE(Invoke(u"Write", {T("9a")}).ok());
+  EXPECT_EQ(out_.body(), "6789a");
+  out_.set_max_body(size_t{1} << 20);
+  EXPECT_NE(U8(Invoke(u"Write", {T(std::string(size_t{1} << 20, 'x'))}).description())
+                .find("limit of 1 MB"),
+            std::string::npos);
 }
 
 TEST_F(ResponseTest, EndStopsThePageAndLaterOutputIsIgnored) {

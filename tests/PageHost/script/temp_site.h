@@ -57,7 +57,10 @@ class TempSite {
 
 class StringOutput : public PageOutput {
  public:
-  void Write(std::string_view text) override { text_ += text; }
+  automation::Status Write(std::string_view text) override {
+    text_ += text;
+    return {};
+  }
   const std::string& text() const { return text_; }
 
  private:

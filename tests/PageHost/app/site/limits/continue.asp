@@ -1,0 +1,2 @@
+<%@ Language="JScript" %>
+<% Response.Status = "100 Continue"; %>
