@@ -66,9 +66,8 @@ void StopAllBy(TimePoint when) {
   }
 }
 
-bool StopTimePassed() {
-  return DeadlineClock::now().time_since_epoch().count() >=
-         stop_ticks.load(std::memory_order_relaxed);
+TimePoint StopTime() {
+  return TimePoint(DeadlineClock::duration(stop_ticks.load(std::memory_order_relaxed)));
 }
 
 }  // namespace arbora::automation

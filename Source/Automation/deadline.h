@@ -56,11 +56,11 @@ DeadlineClock::time_point CurrentDeadline();
 Status CheckDeadline();
 
 // All work in the process must stop by `when`: from then on every
-// CheckDeadline fails, and so does StopTimePassed. An earlier stop time set
-// before stays in force.
+// CheckDeadline fails. An earlier stop time set before stays in force.
 void StopAllBy(DeadlineClock::time_point when);
-// Whether the stop time has passed (false when none was set).
-bool StopTimePassed();
+// The stop time; time_point::max() while none is set. For checks of their
+// own (a script engine's), which must stop at it too.
+DeadlineClock::time_point StopTime();
 
 // For loops whose steps are cheap: checks the deadline once `interval` units
 // of work (rows, characters: whatever the loop measures its steps in) have

@@ -237,6 +237,25 @@ TEST_F(Host, ScriptTimeoutLoweredByThePageStopsItsRun) {
   EXPECT_EQ(CountOf(errors_.lines()[0], "Script timed out"), 1u) << errors_.lines()[0];
 }
 
+// The drawing runs inside the component, where the engine's own check
+// never reaches; the component stops at the page's deadline itself.
+TEST_F(Host, TreeDrawingPastTheDeadlineStopsAtTheCallingLine) {
+  for (const char* call : {"Show", "ViewSource"}) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string html =
+        Get("/deep.asp?depth=6000&call=" + std::string(call) + "&Node=k5999", 500);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4500)) << call;
+    // A timeout, not the component's error passed on as the script's.
+    EXPECT_EQ(CountOf(html, "Script timed out"), 1u) << call;
+    EXPECT_EQ(CountOf(html, "Script error"), 0u) << call;
+    const int line = std::string(call) == "Show" ? 14 : 16;
+    EXPECT_EQ(CountOf(html, "/deep.asp, line " + std::to_string(line)), 1u)
+        << call << "\n"
+        << html.substr(html.size() - std::min<size_t>(html.size(), 2000));
+    EXPECT_EQ(CountOf(html, "done"), 0u) << call;
+  }
+}
+
 TEST_F(Host, ScriptTimeoutRaisedByThePageOutlivesTheServersDefault) {
   PageRunnerOptions options = RunnerOptions();
   options.default_timeout = std::chrono::seconds(1);
