@@ -49,4 +49,6 @@ Status ParamNotOptional() {
 
 Status NoInterface() { return Status(kNoInterfaceCode, u"No such interface supported", kSource); }
 
+Status ScriptTimedOut() { return Status(kScriptTimedOutCode, u"Script timed out", kSource); }
+
 }  // namespace arbora::automation::errors

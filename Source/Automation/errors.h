@@ -57,11 +57,16 @@ inline constexpr StatusCode kUnknownNameCode = 0x80020006u;
 inline constexpr StatusCode kBadParamCountCode = 0x8002000Eu;
 inline constexpr StatusCode kParamNotOptionalCode = 0x8002000Fu;
 inline constexpr StatusCode kNoInterfaceCode = 0x80004002u;
+// The platform's unspecified-failure code: a script stopped by its host
+// has no more specific one.
+inline constexpr StatusCode kScriptTimedOutCode = 0x80004005u;
 
 Status MemberNotFound();
 Status UnknownName(StringView name);
 Status BadParamCount();
 Status ParamNotOptional();
 Status NoInterface();
+// "Script timed out": the work ran past its deadline (see deadline.h).
+Status ScriptTimedOut();
 
 }  // namespace arbora::automation::errors

@@ -4,11 +4,17 @@
 
 #include <signal.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
+#include "Automation/deadline.h"
 #include "Automation/registry.h"
 #include "PageHost/app/host_options.h"
 #include "PageHost/app/page_runner.h"
@@ -29,6 +35,36 @@ std::unique_ptr<PageRunner> MakeRunner(const std::filesystem::path& root,
     return nullptr;
   }
   return std::move(runner).value();
+}
+
+// How long past the grace period a page that ignores its deadline (one
+// long native call) may hold the process up before it exits anyway.
+constexpr std::chrono::seconds kStopMargin{5};
+
+// Stops `server` within `grace`: requests in flight may finish until then;
+// pages still running are stopped at their next deadline check, when the
+// server also closes what is left. Exits the process with status 1 when
+// that has not ended every page kStopMargin later.
+void StopWithinGrace(arbora::host::Server& server, std::chrono::milliseconds grace) {
+  const auto stop_by = std::chrono::steady_clock::now() + grace;
+  arbora::automation::StopAllBy(stop_by);
+  std::mutex mu;
+  std::condition_variable done;
+  bool stopped = false;
+  std::thread watchdog([&] {
+    std::unique_lock lock(mu);
+    if (!done.wait_until(lock, stop_by + kStopMargin, [&] { return stopped; })) {
+      std::fputs("arbora-host: pages still running after the grace period; exiting\n", stderr);
+      std::_Exit(1);
+    }
+  });
+  server.Stop();
+  {
+    std::lock_guard lock(mu);
+    stopped = true;
+  }
+  done.notify_one();
+  watchdog.join();
 }
 
 int Serve(HostSettings settings) {
@@ -59,7 +95,7 @@ int Serve(HostSettings settings) {
   std::fflush(stdout);
   int signal_number = 0;
   sigwait(&stop, &signal_number);
-  server.Stop();
+  StopWithinGrace(server, options.stop_timeout);
   return 0;
 }
 

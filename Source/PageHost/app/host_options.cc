@@ -171,6 +171,21 @@ const std::vector<Option>& Options() {
          return Megabytes(value, s.runner.max_response);
        },
        [](const HostSettings& d, HostCommand) { return ShownMegabytes(d.runner.max_response); }},
+      {"--grace", "SECONDS", kServe,
+       "on SIGTERM or SIGINT, how long requests in flight may go on; then their pages are "
+       "stopped as if out of time, their connections closed, and the server exits",
+       [](std::string_view value, HostSettings& s) {
+         long seconds = 0;
+         if (!ToNumber(value, 0, kMaxSeconds, seconds)) {
+           return RangeError("a number of seconds", 0, kMaxSeconds);
+         }
+         s.server.stop_timeout = std::chrono::seconds(seconds);
+         return std::string();
+       },
+       [](const HostSettings& d, HostCommand) {
+         return std::to_string(
+             std::chrono::duration_cast<std::chrono::seconds>(d.server.stop_timeout).count());
+       }},
       {"--errors", "detailed|generic|local", kServe,
        "who sees a failing page's details: every client, none (a generic page with an error "
        "id), or loopback clients only",

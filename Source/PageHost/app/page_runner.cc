@@ -3,6 +3,7 @@
 #include <cassert>
 #include <limits>
 
+#include "Automation/deadline.h"
 #include "Automation/dispatch_object.h"
 #include "PageHost/bridge/bridge.h"
 #include "PageHost/objects/page_session.h"
@@ -107,6 +108,8 @@ PageRun PageRunner::Run(const PageRequest& request) {
 
   // The time limit counts from here, however often the page changes it.
   const auto start = ScriptContext::Clock::now();
+  // For the components the page calls; Server.ScriptTimeout moves it.
+  const automation::DeadlineScope deadline(start, options_.default_timeout);
   PageSession session(RequestDataOf(request), engine_->site().folder(),
                       {.initial = options_.default_timeout, .max = options_.max_timeout});
   session.output().set_max_body(options_.max_response);

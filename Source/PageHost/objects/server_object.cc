@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Automation/create_object.h"
+#include "Automation/deadline.h"
 #include "Automation/errors.h"
 #include "Automation/registry.h"
 #include "Automation/registry_errors.h"
@@ -144,6 +145,9 @@ Status ServerObject::SetScriptTimeout(int32_t seconds) {
   // Clamped, not refused: a page written for a server with a higher limit
   // still runs here, as long as this server allows.
   script_timeout_ = std::min(seconds, max_script_timeout_);
+  // Host objects that check the thread's deadline as they work see the
+  // page's new limit at once.
+  automation::SetTimeLimit(std::chrono::seconds(script_timeout_));
   return Status();
 }
 

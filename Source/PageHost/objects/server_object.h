@@ -10,7 +10,9 @@
 //   ScriptTimeout         seconds the page may run, counted from its start
 //                         (see ScriptTimeouts); a value above the most
 //                         allowed is taken as that most, and 0 or less is
-//                         refused with "Invalid procedure call" (5)
+//                         refused with "Invalid procedure call" (5); setting
+//                         it moves the thread's deadline (SetTimeLimit in
+//                         Automation/deadline.h)
 //
 // An object CreateObject makes takes part in the page: when its class has
 // an OnStartPage member, that is called with the page's scripting context

@@ -19,6 +19,18 @@
 extern "C" duk_bool_t arbora_duktape_exec_timeout_check(void *udata);
 #endif
 
+/* The engine's periodic check is made between bytecode instructions only,
+ * never while a regular expression is matched. This hook is: the engine
+ * calls it on entering every call and every recursion of the regular
+ * expression matcher (which all backtracking goes through), and raises a
+ * RangeError when it answers true. It
+ * stands in for the page's deadline there (defined in script_heap.cc); the
+ * native stack itself is bounded by the engine's recursion limits. */
+#define DUK_USE_NATIVE_STACK_CHECK() arbora_duktape_native_stack_check()
+#if defined(__cplusplus)
+extern "C" duk_bool_t arbora_duktape_native_stack_check(void);
+#endif
+
 /* Host objects are presented to scripts through proxies, and compiled pages
  * are cached as bytecode. Both are on in the stock configuration; stated
  * here so that a different stock configuration cannot turn them off. */

@@ -1,5 +1,6 @@
 #include "PageHost/script/script_context.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -119,7 +120,14 @@ ScriptStatus ScriptContext::Run(const CompiledPage& page, const Deadline& deadli
   };
   ScriptStatus status;
   try {
-    if (ProtectedCall(ctx, run, 0, 1) == DUK_EXEC_SUCCESS) {
+    duk_int_t ran = DUK_EXEC_ERROR;
+    {
+      // Not while the error is read below: once stopped, that check fails
+      // every call, and reading the error makes some.
+      const RunningHeapScope running(*heap_);
+      ran = ProtectedCall(ctx, run, 0, 1);
+    }
+    if (ran == DUK_EXEC_SUCCESS) {
       duk_pop(ctx);
     } else {
       // Read while the deadline still holds: reading the error can run
@@ -127,7 +135,13 @@ ScriptStatus ScriptContext::Run(const CompiledPage& page, const Deadline& deadli
       const ThrownValue thrown = PopThrownValue(ctx, page.virtual_path);
       if (heap_->fatal()) return Fatal();
       ScriptError error = LocateError(ScriptError::Kind::kRuntime, thrown, page.source_map);
-      if (heap_->timed_out()) {
+      // A host object that stopped at the deadline (see
+      // Automation/deadline.h) threw its timeout error before the engine
+      // made its own check.
+      const bool host_timed_out =
+          error.number == static_cast<int32_t>(automation::errors::kScriptTimedOutCode) &&
+          heap_->ShouldStop();
+      if (heap_->timed_out() || host_timed_out) {
         error = TimeoutError(error.virtual_path, error.line);
       } else if (heap_->memory_refused()) {
         error = OutOfMemory(std::move(error));

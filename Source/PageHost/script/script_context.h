@@ -59,10 +59,13 @@ class ScriptContext {
   using Deadline = std::function<Clock::time_point()>;
 
   // Defines `page`'s constants (see DefinePageConstants), then runs
-  // `page`'s program; it is stopped once `deadline()` has passed. The
-  // deadline is checked between bytecode instructions (every few hundred
-  // thousand), so one long native call, such as a host object's method,
-  // is not cut short. `deadline` is not called after Run returns. Globals
+  // `page`'s program; it is stopped once `deadline()`, or the process's
+  // stop time (Automation/deadline.h), has passed. The deadline is checked
+  // between bytecode instructions (every few hundred thousand) and while a
+  // regular expression is matched, so one long native call, such as a host
+  // object's method, is only cut short when it checks the runtime's
+  // deadline itself (and fails with its timeout error, which counts as the
+  // page's timeout). `deadline` is not called after Run returns. Globals
   // the program (or the host) defines stay for later runs in this context.
   // Fails with kRuntime for what the script throws and does not catch,
   // kTimeout when the deadline stopped it (both located at the page line it

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "Automation/deadline.h"
+
 namespace arbora::host {
 
 namespace {
@@ -28,7 +30,15 @@ void* EngineRealloc(void* udata, void* block, duk_size_t size) {
 }
 void EngineFree(void* udata, void* block) { static_cast<ScriptHeap*>(udata)->Free(block); }
 
+thread_local ScriptHeap* running_heap = nullptr;
+
 }  // namespace
+
+RunningHeapScope::RunningHeapScope(ScriptHeap& heap) : saved_(running_heap) {
+  running_heap = &heap;
+}
+
+RunningHeapScope::~RunningHeapScope() { running_heap = saved_; }
 
 std::unique_ptr<ScriptHeap> ScriptHeap::Create(size_t memory_limit) {
   std::unique_ptr<ScriptHeap> heap(new ScriptHeap());
@@ -87,6 +97,7 @@ ScriptHeap::~ScriptHeap() {
 void ScriptHeap::SetDeadline(Deadline deadline) {
   deadline_ = std::move(deadline);
   timed_out_ = false;
+  polls_until_check_ = kPollsPerCheck;
 }
 
 ScriptHeap& ScriptHeap::Of(duk_context* ctx) {
@@ -99,8 +110,16 @@ bool ScriptHeap::ShouldStop() {
   if (fatal_ || timed_out_) return true;
   // Once true, it must stay true until the script has fully unwound: the
   // engine asks again at every catchpoint on the way out.
-  if (deadline_ && Clock::now() >= deadline_()) timed_out_ = true;
+  const Clock::time_point now = Clock::now();
+  if (now >= automation::StopTime() || (deadline_ && now >= deadline_())) timed_out_ = true;
   return timed_out_;
+}
+
+bool ScriptHeap::PollStop() {
+  if (fatal_ || timed_out_) return true;
+  if (--polls_until_check_ != 0) return false;
+  polls_until_check_ = kPollsPerCheck;
+  return ShouldStop();
 }
 
 void ScriptHeap::OnFatal(const char* message) {
@@ -116,4 +135,14 @@ void ScriptHeap::OnFatal(const char* message) {
 // the ScriptHeap.
 extern "C" duk_bool_t arbora_duktape_exec_timeout_check(void* udata) {
   return udata != nullptr && static_cast<arbora::host::ScriptHeap*>(udata)->ShouldStop();
+}
+
+// The engine's check on entering a call and at each regular expression
+// matching step (see duk_config_overrides.h), where the engine's own
+// periodic check does not reach: a backtracking pattern would otherwise run
+// until the engine's step limit, long after the deadline. Outside a
+// RunningHeapScope nothing is stopped here.
+extern "C" duk_bool_t arbora_duktape_native_stack_check(void) {
+  arbora::host::ScriptHeap* heap = arbora::host::running_heap;
+  return heap != nullptr && heap->PollStop();
 }

@@ -3,7 +3,10 @@
 // Internal to the script layer: one script engine heap, with the state its
 // hooks (the allocator, the execution timeout check and the fatal error
 // handler) reach through the heap's user data, and the protected-call
-// helper everything that touches the heap goes through.
+// helper everything that touches the heap goes through. The engine's
+// fourth hook, the check it makes on entering a call and at each step of
+// regular expression matching, has no user data: it reaches the heap
+// running on its thread (see RunningHeapScope).
 //
 // The heap allocates through its own functions, which count the bytes it
 // holds and refuse a request that would take it past its limit. The engine
@@ -26,8 +29,9 @@
 
 // Our code depends on these being the engine's settings; a stock
 // configuration header picked up by mistake would compile and misbehave.
-#if !defined(DUK_USE_CPP_EXCEPTIONS) || !defined(DUK_USE_EXEC_TIMEOUT_CHECK) || \
-    !defined(DUK_USE_BYTECODE_DUMP_SUPPORT) || !defined(DUK_USE_ES6_PROXY)
+#if !defined(DUK_USE_CPP_EXCEPTIONS) || !defined(DUK_USE_EXEC_TIMEOUT_CHECK) ||        \
+    !defined(DUK_USE_NATIVE_STACK_CHECK) || !defined(DUK_USE_BYTECODE_DUMP_SUPPORT) || \
+    !defined(DUK_USE_ES6_PROXY)
 #error "the script engine was configured without the page host's settings"
 #endif
 
@@ -64,8 +68,9 @@ class ScriptHeap {
   // script runs. Null means never.
   using Deadline = std::function<Clock::time_point()>;
 
-  // Scripts are stopped once `deadline()` has passed. Also forgets an
-  // earlier timeout.
+  // Scripts are stopped once `deadline()` has passed, or the process's stop
+  // time (see Automation/deadline.h) has, whatever the deadline. Also
+  // forgets an earlier timeout.
   void SetDeadline(Deadline deadline);
   // Whether the deadline stopped a script since SetDeadline.
   bool timed_out() const { return timed_out_; }
@@ -101,11 +106,18 @@ class ScriptHeap {
   // The ScriptHeap that `ctx` belongs to. REQUIRES: ctx was made by Create.
   static ScriptHeap& Of(duk_context* ctx);
 
-  // The engine's hooks.
+  // The engine's hooks. ShouldStop asks the deadline at once; PollStop,
+  // called far more often, only every so many calls, and answers as
+  // ShouldStop did in between (true, once true).
   bool ShouldStop();
+  bool PollStop();
   [[noreturn]] void OnFatal(const char* message);
 
  private:
+  // PollStop's calls per deadline check: a call or a regular expression
+  // step costs tens of nanoseconds, a clock read about as much.
+  static constexpr uint32_t kPollsPerCheck = 1024;
+
   ScriptHeap() = default;
 
   // Whether `more` bytes may be added to what the heap holds; notes the
@@ -119,9 +131,25 @@ class ScriptHeap {
   bool memory_refused_ = false;
   Deadline deadline_;
   bool timed_out_ = false;
+  uint32_t polls_until_check_ = kPollsPerCheck;
   bool fatal_ = false;
   std::string fatal_message_;
   void* owner_ = nullptr;
+};
+
+// Makes `heap` the one the engine's hook without user data asks, on this
+// thread, for the scope's length; the one before is restored after. A
+// script stops at its deadline only inside such a scope when it spends its
+// time matching a regular expression.
+class RunningHeapScope {
+ public:
+  explicit RunningHeapScope(ScriptHeap& heap);
+  ~RunningHeapScope();
+  RunningHeapScope(const RunningHeapScope&) = delete;
+  RunningHeapScope& operator=(const RunningHeapScope&) = delete;
+
+ private:
+  ScriptHeap* const saved_;
 };
 
 // Calls `body(ctx)` as a protected call taking `nargs` values from the

@@ -1,5 +1,6 @@
 // Show and ViewSource: the tree view's drawing operation.
 
+#include "Automation/deadline.h"
 #include "Automation/errors.h"
 #include "TreeView/host/page_request.h"
 #include "TreeView/model/node_internal.h"
@@ -41,6 +42,11 @@ class Output {
   PageResponse response_;
   bool first_ = true;
 };
+
+// A row's markup grows with its depth, so the deadline is checked by the
+// amount written, not by rows: every few hundred rows of a shallow tree,
+// every row or two of a chain thousands of nodes deep.
+constexpr size_t kCharactersPerDeadlineCheck = 64 * 1024;
 
 // A node is drawn when it is a root, is open itself, or its parent (the
 // node stored under its parent key) is open.
@@ -92,12 +98,14 @@ ErrorOr<Variant> ASPTreeView::Show() {
   ARBORA_TRY(out.Emit(piece));
   const NodeList& list = NodesInternal::List(*nodes);
   RowMarkup rows(pass);
+  automation::DeadlineMeter deadline(kCharactersPerDeadlineCheck);
   for (ASPNode* node : pass.order) {
     ARBORA_TRY_ASSIGN(const bool drawn, IsDrawn(list, *node));
     if (!drawn) continue;
     ARBORA_TRY(rows.RenderRow(*node, piece));
     piece += u"<BR>";
     ARBORA_TRY(out.Emit(piece));
+    ARBORA_TRY(deadline.Add(piece.size()));
   }
   ARBORA_TRY(out.Emit(u"</SPAN></NOBR>"));
   return Variant();

@@ -94,7 +94,9 @@ class ASPTreeView final : public automation::RefCounted {
   // markup. Returns Empty. Errors: object-not-set (91) when not bound;
   // subscript-out-of-range (9) for an empty collection, both before any
   // output; the host's errors; errors reaching a row (a stored node whose
-  // parent key names no stored node, 5) after the rows before it.
+  // parent key names no stored node, 5) after the rows before it; "Script
+  // timed out" (see Automation/deadline.h) once the thread's deadline has
+  // passed, checked as the rows are written, after the rows before it.
   automation::ErrorOr<automation::Variant> Show();
   // Show with the output collected and returned instead of written.
   automation::ErrorOr<String> ViewSource();

@@ -3,12 +3,16 @@
 // through a registry and every request answered over a loopback socket.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -269,6 +273,25 @@ TEST_F(Host, ScriptTimeoutLoweredByThePageStopsItsRun) {
   EXPECT_EQ(CountOf(errors_.lines()[0], "Script timed out"), 1u) << errors_.lines()[0];
 }
 
+// The drawing runs inside the component, where the engine's own check
+// never reaches; the component stops at the page's deadline itself.
+TEST_F(Host, TreeDrawingPastTheDeadlineStopsAtTheCallingLine) {
+  for (const char* call : {"Show", "ViewSource"}) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string html =
+        Get("/deep.asp?depth=6000&call=" + std::string(call) + "&Node=k5999", 500);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4500)) << call;
+    // A timeout, not the component's error passed on as the script's.
+    EXPECT_EQ(CountOf(html, "Script timed out"), 1u) << call;
+    EXPECT_EQ(CountOf(html, "Script error"), 0u) << call;
+    const int line = std::string(call) == "Show" ? 14 : 16;
+    EXPECT_EQ(CountOf(html, "/deep.asp, line " + std::to_string(line)), 1u)
+        << call << "\n"
+        << html.substr(html.size() - std::min<size_t>(html.size(), 2000));
+    EXPECT_EQ(CountOf(html, "done"), 0u) << call;
+  }
+}
+
 TEST_F(Host, ScriptTimeoutRaisedByThePageOutlivesTheServersDefault) {
   PageRunnerOptions options = RunnerOptions();
   options.default_timeout = std::chrono::seconds(1);
@@ -347,6 +370,7 @@ TEST_F(Host, HelpListsEveryOptionOfEachCommand) {
                                           "--registry FILE",
                                           "--timeout SECONDS",
                                           "--max-timeout SECONDS",
+                                          "--grace SECONDS",
                                           "--errors detailed|generic|local",
                                           "--deny EXT",
                                           "--case-sensitive",
@@ -378,7 +402,7 @@ TEST_F(Host, HelpListsEveryOptionOfEachCommand) {
   EXPECT_EQ(render_help.out.find("--port"), std::string::npos);
   // The defaults, as the server and the runner have them.
   for (const char* shown : {"(default: 127.0.0.1)", "(default: 8080)", "(default: 4)",
-                            "(default: 90)", "(default: 900)", "(default: local)",
+                            "(default: 90)", "(default: 900)", "(default: 10)", "(default: local)",
                             "(default: 65001)", "(default: 512)", "(default: 256)"}) {
     EXPECT_NE(serve_help.out.find(shown), std::string::npos) << shown << " in\n" << serve_help.out;
   }
@@ -406,6 +430,8 @@ TEST_F(Host, UsageErrorsExit2WithTheReasonOnStandardError) {
       {"serve --case-sensitive=yes", "--case-sensitive takes no value"},
       {"serve --timeout 0", "--timeout takes a number of seconds"},
       {"serve --timeout 1000", "--timeout 1000 is above --max-timeout 900"},
+      {"serve --grace -1", "--grace takes a number of seconds from 0 to 2147483647, not '-1'"},
+      {"render page.asp --grace 1", "render does not take --grace"},
       {"serve extra", "serve takes no operand"},
       {"render", "render takes one PAGE"},
       {"serve --registry ''", "--registry takes a file name, not ''"},
@@ -421,6 +447,90 @@ TEST_F(Host, UsageErrorsExit2WithTheReasonOnStandardError) {
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(std::string("arbora-host: ") + c.says), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("usage: arbora-host serve"), std::string::npos) << r.err;
+  }
+}
+
+// arbora-host serve as a child process, its standard output read up to the
+// line that gives its address.
+class ServingHost {
+ public:
+  explicit ServingHost(const std::string& args) {
+    // Made before the fork: the child of a threaded process may not
+    // allocate.
+    const std::string command = "exec " + std::string(ARBORA_HOST) + " " + args;
+    int out[2];
+    if (pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      close(out[1]);
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    FILE* from = fdopen(out[0], "r");
+    char line[4096];
+    if (from != nullptr && fgets(line, sizeof line, from) != nullptr) {
+      const char* port = std::strrchr(line, ':');
+      if (port != nullptr) port_ = static_cast<uint16_t>(std::atoi(port + 1));
+    }
+    if (from != nullptr) fclose(from);
+  }
+  ~ServingHost() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  uint16_t port() const { return port_; }
+  void Signal(int signal) const { kill(pid_, signal); }
+  // Waits up to `bound` for the process to exit; its exit status, or -1
+  // when it has not exited (or died of a signal).
+  int WaitForExit(std::chrono::milliseconds bound) {
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < until) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  uint16_t port_ = 0;
+  bool exited_ = false;
+};
+
+TEST_F(Host, StopSignalEndsARunningPageAfterTheGracePeriodAndExits) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    ServingHost host("serve --port 0 --grace 1 --root " + std::string(ARBORA_TEST_SITE) +
+                     " --registry " + *folder_ + "/registry.db 2>/dev/null");
+    ASSERT_NE(host.port(), 0);
+    // The page gives itself ten minutes and never finishes.
+    std::atomic<bool> answered{false};
+    std::thread request([&] {
+      TestClient client(host.port());
+      auto response = client.Get("/timeout.asp?set=600&run=-1");
+      // Either its 500 arrives before the connection is closed, or not.
+      if (response) {
+        EXPECT_EQ(response->status, 500u) << response->body;
+      }
+      answered = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto signalled = std::chrono::steady_clock::now();
+    host.Signal(signal);
+    EXPECT_EQ(host.WaitForExit(std::chrono::seconds(4)), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - signalled, std::chrono::milliseconds(900));
+    request.join();
+    EXPECT_TRUE(answered);
   }
 }
 

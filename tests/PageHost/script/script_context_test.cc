@@ -89,6 +89,28 @@ TEST_F(ScriptContextTest, DeadlineStopsAnEndlessLoopAndTheContextRunsOn) {
   EXPECT_EQ(output_.text(), "a\na\na\n4999950000");
 }
 
+// The engine's periodic check never runs while a regular expression is
+// matched; a pattern that backtracks exponentially would otherwise run on
+// to the engine's own step limit, tens of seconds later.
+TEST_F(ScriptContextTest, DeadlineStopsACatastrophicRegularExpression) {
+  auto context = NewContext();
+  const char* const pages[] = {
+      "<% /^(a+)+$/.test('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!'); %>",
+      // The RangeError the stop raises cannot be swallowed either.
+      "<% for (;;) { try { /^(a+)+$/.test('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!'); } "
+      "catch (e) {} } %>",
+  };
+  for (const char* text : pages) {
+    auto page = Page(text);
+    const auto started = ScriptContext::Clock::now();
+    ScriptStatus s = context->Run(*page, started + milliseconds(100));
+    ASSERT_FALSE(s.ok()) << text;
+    EXPECT_EQ(s.error().kind, ScriptError::Kind::kTimeout) << s.error().ToString();
+    EXPECT_EQ(s.error().line, 1);
+    EXPECT_LT(ScriptContext::Clock::now() - started, std::chrono::seconds(5)) << text;
+  }
+}
+
 // Counts its destructions, to show that unwinding ran it.
 int g_guards_destroyed = 0;
 struct Guard {
