@@ -25,10 +25,18 @@ extern "C" duk_bool_t arbora_duktape_exec_timeout_check(void *udata);
  * expression matcher (which all backtracking goes through), and raises a
  * RangeError when it answers true. It
  * stands in for the page's deadline there (defined in script_heap.cc); the
- * native stack itself is bounded by the engine's recursion limits. */
-#define DUK_USE_NATIVE_STACK_CHECK() arbora_duktape_native_stack_check()
+ * native stack itself is bounded by the engine's recursion limits. Calls
+ * the engine makes while it augments an error about to be thrown (the
+ * page's throw hook, which notes where the value was thrown from) are let
+ * through: failing one would replace the error with the hook's own. The
+ * engine expands this macro in one place, duk_native_stack_check(), where
+ * `thr` is the running thread. */
+#define DUK_USE_NATIVE_STACK_CHECK() \
+  arbora_duktape_native_stack_check((duk_bool_t) (thr)->heap->augmenting_error)
 #if defined(__cplusplus)
-extern "C" duk_bool_t arbora_duktape_native_stack_check(void);
+extern "C" duk_bool_t arbora_duktape_native_stack_check(duk_bool_t augmenting_error);
+#else
+duk_bool_t arbora_duktape_native_stack_check(duk_bool_t augmenting_error);
 #endif
 
 /* Host objects are presented to scripts through proxies, and compiled pages

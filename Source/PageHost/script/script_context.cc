@@ -68,6 +68,13 @@ ScriptStatus ScriptContext::DefineOutputFunctions() {
     define(kWriteFunction, &ScriptContext::WriteNative);
     define(kWriteValueFunction, &ScriptContext::WriteValueNative);
     duk_pop(ctx);
+    duk_get_global_string(ctx, "Duktape");
+    duk_push_string(ctx, "errThrow");
+    duk_push_c_function(ctx, &ScriptContext::NoteThrowNative, 1);
+    duk_def_prop(ctx, -3,
+                 DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_CLEAR_WRITABLE |
+                     DUK_DEFPROP_CLEAR_ENUMERABLE | DUK_DEFPROP_CLEAR_CONFIGURABLE);
+    duk_pop(ctx);
   });
 }
 
@@ -108,6 +115,12 @@ ScriptStatus ScriptContext::Run(const CompiledPage& page, const Deadline& deadli
   } scope{*heap_};
   heap_->SetDeadline(deadline);
   heap_->ClearMemoryRefused();
+  running_page_ = &page;
+  last_throw_line_ = 0;
+  struct RunningPageScope {
+    const CompiledPage*& page;
+    ~RunningPageScope() { page = nullptr; }
+  } running_page{running_page_};
   auto run = [&page](duk_context* c) -> duk_ret_t {
     DefinePageConstants(c, page.constants);
     // The bytecode is read, not kept: the loaded function owns copies.
@@ -132,8 +145,9 @@ ScriptStatus ScriptContext::Run(const CompiledPage& page, const Deadline& deadli
     } else {
       // Read while the deadline still holds: reading the error can run
       // script.
-      const ThrownValue thrown = PopThrownValue(ctx, page.virtual_path);
+      ThrownValue thrown = PopThrownValue(ctx, page.virtual_path);
       if (heap_->fatal()) return Fatal();
+      if (thrown.program_line == 0) thrown.program_line = last_throw_line_;
       ScriptError error = LocateError(ScriptError::Kind::kRuntime, thrown, page.source_map);
       // A host object that stopped at the deadline (see
       // Automation/deadline.h) threw its timeout error before the engine
@@ -180,6 +194,31 @@ ScriptContext& ScriptContext::Of(duk_context* ctx) {
   // output is cut off here.
   if (heap.fatal()) duk_error(ctx, DUK_ERR_ERROR, "the script engine stopped this context");
   return *static_cast<ScriptContext*>(heap.owner());
+}
+
+duk_ret_t ScriptContext::NoteThrowNative(duk_context* ctx) {
+  // [value]; the throwing activation is the one below this hook's own.
+  auto* context = static_cast<ScriptContext*>(ScriptHeap::Of(ctx).owner());
+  if (context != nullptr && context->running_page_ != nullptr) {
+    duk_inspect_callstack_entry(ctx, -2);
+    if (duk_is_object(ctx, -1)) {
+      duk_get_prop_string(ctx, -1, "function");
+      duk_get_prop_string(ctx, -1, "fileName");
+      duk_size_t length = 0;
+      const char* file = duk_get_lstring(ctx, -1, &length);
+      // Only the page program's own lines map back to the page.
+      if (file != nullptr &&
+          std::string_view(file, length) == context->running_page_->virtual_path) {
+        duk_get_prop_string(ctx, -3, "lineNumber");
+        context->last_throw_line_ = duk_get_int(ctx, -1);
+        duk_pop(ctx);
+      }
+      duk_pop_2(ctx);
+    }
+    duk_pop(ctx);
+  }
+  duk_dup(ctx, 0);
+  return 1;
 }
 
 duk_ret_t ScriptContext::WriteNative(duk_context* ctx) {

@@ -94,6 +94,10 @@ class ScriptContext {
   // The engine's native functions __write and __writeValue.
   static duk_ret_t WriteNative(duk_context* ctx);
   static duk_ret_t WriteValueNative(duk_context* ctx);
+  // The engine's hook on every value about to be thrown: notes the page
+  // program line it is thrown from, since a thrown value that is not an
+  // Error object (`throw 5`, `throw null`) carries no line of its own.
+  static duk_ret_t NoteThrowNative(duk_context* ctx);
   void WriteEngineString(duk_context* ctx, duk_idx_t index);
   ScriptStatus DefineOutputFunctions();
   // The error for a fatal error reported by the heap; the context is
@@ -106,6 +110,10 @@ class ScriptContext {
   std::unique_ptr<ScriptHeap> heap_;
   PageOutput& output_;
   std::string scratch_;  // for output the engine holds in its own encoding
+  // The page Run is running, and the program line of its last throw (0:
+  // none yet); both only meaningful during Run.
+  const CompiledPage* running_page_ = nullptr;
+  int last_throw_line_ = 0;
 };
 
 }  // namespace arbora::host

@@ -142,7 +142,7 @@ extern "C" duk_bool_t arbora_duktape_exec_timeout_check(void* udata) {
 // periodic check does not reach: a backtracking pattern would otherwise run
 // until the engine's step limit, long after the deadline. Outside a
 // RunningHeapScope nothing is stopped here.
-extern "C" duk_bool_t arbora_duktape_native_stack_check(void) {
+extern "C" duk_bool_t arbora_duktape_native_stack_check(duk_bool_t augmenting_error) {
   arbora::host::ScriptHeap* heap = arbora::host::running_heap;
-  return heap != nullptr && heap->PollStop();
+  return !augmenting_error && heap != nullptr && heap->PollStop();
 }

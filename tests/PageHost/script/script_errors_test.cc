@@ -47,6 +47,13 @@ class ScriptErrorTest : public ::testing::TestWithParam<ErrorCase> {
     site_.Write("unclosed_brace.asp", prologue + "<% if (true) { %>\nyes\n");
     site_.Write("thrown_error.asp", prologue + "\n<% throw new Error('boom'); %>\n");
     site_.Write("thrown_string.asp", prologue + "<% throw 'plain'; %>\n");
+    // Values that are no Error object carry no line; the page still names one.
+    site_.Write("thrown_number.asp", prologue + "\n\n<% throw 5; %>\n");
+    site_.Write("thrown_null.asp", prologue + "<% var a;\nthrow null; %>\n");
+    site_.Write("thrown_object.asp",
+                prologue + "<% function f() {\n throw {}; }\n%>x\n<% f(); %>\n");
+    site_.Write("rethrown_number.asp",
+                prologue + "<% try { throw 7; } catch (e) {\n throw e; } %>\n");
     site_.Write("after_expression.asp", prologue + "<%= 1 %><% null.x %>\n");
     // Server blocks run after the page's code, yet report their own lines.
     site_.Write("lib/block.inc", "x\n<script runat=server>\nvar n = 1;\nn.a.b = 2;\n</script>\n");
@@ -85,7 +92,11 @@ const ErrorCase kErrorCases[] = {
     {"unclosed_brace", ScriptError::Kind::kSyntax, "/unclosed_brace.asp", 7,
      "at the end of the input"},
     {"thrown_error", ScriptError::Kind::kRuntime, "/thrown_error.asp", 6, "Error: boom"},
-    {"thrown_string", ScriptError::Kind::kRuntime, "", 0, "plain"},
+    {"thrown_string", ScriptError::Kind::kRuntime, "/thrown_string.asp", 5, "plain"},
+    {"thrown_number", ScriptError::Kind::kRuntime, "/thrown_number.asp", 7, "5"},
+    {"thrown_null", ScriptError::Kind::kRuntime, "/thrown_null.asp", 6, "null"},
+    {"thrown_object", ScriptError::Kind::kRuntime, "/thrown_object.asp", 6, "[object Object]"},
+    {"rethrown_number", ScriptError::Kind::kRuntime, "/rethrown_number.asp", 6, "7"},
     {"after_expression", ScriptError::Kind::kRuntime, "/after_expression.asp", 5, "TypeError"},
     {"runtime_in_block", ScriptError::Kind::kRuntime, "/runtime_in_block.asp", 7, "TypeError"},
     {"runtime_in_included_block", ScriptError::Kind::kRuntime, "/lib/block.inc", 4, "TypeError"},
