@@ -1,7 +1,10 @@
 #pragma once
 
-// The error catalogue: every error that any layer reports is made here, so
-// that numbers, descriptions and the source are the same everywhere.
+// The runtime's error catalogue: the numbered errors scripts test for and
+// the dispatch-level failures, made here so that numbers, descriptions and
+// the source are the same everywhere. Errors of one area (registration and
+// loading in registry_errors.h, and those of the layers above) are built in
+// files of their own from these codes and kSource.
 //
 // Errors of the Automation error facility carry the code 0x800A0000 | number
 // and the source "Arbora"; the dispatch-level errors carry the platform's own
@@ -29,7 +32,8 @@ constexpr StatusCode CodeOf(Number n) { return 0x800A0000u | static_cast<uint32_
 
 Status Make(Number n);
 
-// 5: a key that names nothing.
+// 5: an argument the member cannot use (a key that names nothing, a
+// relative that is missing, a time limit that is not positive).
 inline Status InvalidProcedureCall() { return Make(Number::kInvalidProcedureCall); }
 // 6
 inline Status Overflow() { return Make(Number::kOverflow); }
@@ -57,9 +61,10 @@ inline constexpr StatusCode kUnknownNameCode = 0x80020006u;
 inline constexpr StatusCode kBadParamCountCode = 0x8002000Eu;
 inline constexpr StatusCode kParamNotOptionalCode = 0x8002000Fu;
 inline constexpr StatusCode kNoInterfaceCode = 0x80004002u;
-// The platform's unspecified-failure code: a script stopped by its host
-// has no more specific one.
-inline constexpr StatusCode kScriptTimedOutCode = 0x80004005u;
+// The platform's unspecified-failure code.
+inline constexpr StatusCode kFailCode = 0x80004005u;
+// A script stopped by its host has no more specific code than that.
+inline constexpr StatusCode kScriptTimedOutCode = kFailCode;
 
 Status MemberNotFound();
 Status UnknownName(StringView name);

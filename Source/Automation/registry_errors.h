@@ -6,13 +6,13 @@
 
 #include <string_view>
 
+#include "Automation/errors.h"
 #include "Automation/guid.h"
 #include "Automation/status.h"
 #include "Automation/text.h"
 
 namespace arbora::automation::errors {
 
-inline constexpr StatusCode kFailCode = 0x80004005u;                // unspecified error
 inline constexpr StatusCode kClassNotRegisteredCode = 0x80040154u;  // no such class recorded
 inline constexpr StatusCode kInvalidClassStringCode = 0x800401F3u;  // no such prog id, or bad text
 inline constexpr StatusCode kClassNotAvailableCode = 0x80040111u;   // the factory refuses the class

@@ -46,7 +46,6 @@ class JsonWriter {
   void BeforeItem();
   JsonWriter& Begin(char open, char close, Layout layout);
   JsonWriter& End();
-  void Quoted(std::string_view utf8);
 
   std::string out_;
   std::vector<Level> levels_;

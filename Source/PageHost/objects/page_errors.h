@@ -15,11 +15,14 @@
 
 namespace arbora::host::page_errors {
 
-// What Response.End and Response.Redirect return to stop the page. The
-// script layer turns it into a clean stop (no error page, no log entry as
-// a failure) wherever it surfaces, even when a component passed it on.
-// A code of the interface facility that no runtime error uses, so nothing
-// else can be mistaken for it.
+// What Response.End and Response.Redirect return to stop the page: raised
+// in the script, it unwinds the page. The host that runs the page goes by
+// the response's ended state, not by this status, so a page that ended is
+// a clean stop (no error page, no log entry as a failure) even when a
+// component passed the status on or turned it into another error. Server
+// tests for it when it collects the failures of OnEndPage. A code of the
+// interface facility that no runtime error uses, so nothing else can be
+// mistaken for it.
 inline constexpr automation::StatusCode kPageEndedCode = 0x8004A5E0u;
 
 automation::Status PageEnded();

@@ -2,27 +2,30 @@
 
 // The page's Response object, over the page's ResponseAccumulator:
 //
-//   Write(value)         appends the value's text as UTF-8 (Empty and Null
-//                        write nothing)
+//   Write(value)         appends the value's text, converted to the
+//                        CodePage (Empty and Null write nothing)
 //   ContentType          "text/html" by default; sent with "; charset=" and
 //                        the CharSet
 //   CharSet              the charset name sent, "utf-8" by default; setting
 //                        a known name also sets the CodePage, any other
 //                        name fails (invalid procedure call)
 //   CodePage             the code page output is converted to as it is
-//                        written, 65001 (UTF-8) by default; setting it also
-//                        sets the CharSet to its name; an unknown number
-//                        fails (invalid procedure call)
-//   Status               "200 OK"; assigned as "NNN reason" (or "NNN")
-//   AddHeader(n, v)      a field to send; CR, LF or NUL in either is refused
+//                        written, 65001 (UTF-8) by default; setting it before
+//                        the head is sent also sets the CharSet to its name;
+//                        an unknown number fails (invalid procedure call)
+//   Status               "200 OK"; assigned as "NNN reason" (or "NNN"),
+//                        NNN from 200 to 599
+//   AddHeader(n, v)      a field to send; a name that is not a token, or CR,
+//                        LF or NUL in either, is refused
 //   Buffer               True by default; False sends each Write at once
 //   Flush() / Clear()    commit / drop the buffered output
 //   Redirect(url)        302 to url, and ends the page
 //   End()                ends the page
 //
 // End and Redirect return page_errors::PageEnded() so that the script
-// stops where it stands; the script layer treats that status as a clean end
-// of the page. Later writes, from the script or a component, are ignored.
+// stops where it stands; the page's host sees the response ended and
+// treats the stop as a clean end of the page. Later writes, from the script
+// or a component, are ignored.
 //
 // Used by the one worker thread running the page; nothing is locked.
 

@@ -12,6 +12,44 @@ using automation::Status;
 
 namespace {
 
+// Every image in front of the caption (space, tree line, expander) fills one
+// column of the row; an indent is one space image as wide as its columns.
+constexpr int32_t kColumnWidth = 16;
+constexpr int32_t kLineImageHeight = 20;
+// Node pictures are smaller than the row, and centred on it by ABSMIDDLE.
+constexpr int32_t kPictureWidth = 16;
+constexpr int32_t kPictureHeight = 16;
+
+// Ends an <IMG> tag whose SRC value is open: closes the value and gives the
+// image's size.
+void AppendImageTagEnd(String& out, int32_t width, int32_t height) {
+  out += u"\" WIDTH=";
+  AppendDecimal(out, width);
+  out += u" HEIGHT=";
+  AppendDecimal(out, height);
+  out += u" BORDER=0>";
+}
+
+// The tag ends of the two fixed sizes, made once: most of a row's markup
+// is these images.
+const String& LineImageTagEnd() {
+  static const String text = [] {
+    String end;
+    AppendImageTagEnd(end, kColumnWidth, kLineImageHeight);
+    return end;
+  }();
+  return text;
+}
+
+const String& PictureTagEnd() {
+  static const String text = [] {
+    String end;
+    AppendImageTagEnd(end, kPictureWidth, kPictureHeight);
+    return end;
+  }();
+  return text;
+}
+
 bool IsPictureStyle(int32_t style) {
   return style == tvwPictureText || style == tvwPlusPictureText ||
          style == tvwTreelinesPictureText || style == tvwTreelinesPlusMinusPictureText;
@@ -80,7 +118,7 @@ void RowMarkup::AppendPlainImage(String& out, const char16_t* file) const {
   out += u"<IMG ALIGN=ABSMIDDLE SRC=\"";
   out += pass_.image_path;
   out += file;
-  out += u"\" WIDTH=16 HEIGHT=20 BORDER=0>";
+  out += LineImageTagEnd();
 }
 
 void RowMarkup::AppendToggleUrl(String& out, const ASPNode& node) const {
@@ -106,12 +144,11 @@ Status RowMarkup::RenderIndent(const ASPNode& node, String& lead) {
   int32_t columns = 0;
   if (level >= 1) columns = tv_.RootLines() ? level : level - 1;
   if (columns < 1) return Status();
-  ARBORA_TRY_ASSIGN(const int32_t width, automation::CheckedMultiply(columns, 16));
+  ARBORA_TRY_ASSIGN(const int32_t width, automation::CheckedMultiply(columns, kColumnWidth));
   lead += u"<IMG ALIGN=ABSMIDDLE SRC=\"";
   lead += pass_.image_path;
-  lead += u"tv_space.gif\" WIDTH=";
-  AppendDecimal(lead, width);
-  lead += u" HEIGHT=20 BORDER=0>";
+  lead += u"tv_space.gif";
+  AppendImageTagEnd(lead, width, kLineImageHeight);
   return Status();
 }
 
@@ -147,8 +184,8 @@ Status RowMarkup::RenderTreeLines(ASPNode& node, String& lead, int32_t style) {
   const bool has_following = following == FollowingSibling::kYes;
   const bool first = position == 1;
   if (node.Children() <= 0) {
-    AppendPlainImage(lead, has_following ? (first ? u"tv_dotst.gif" : u"tv_dots.gif")
-                                         : u"tv_dotsb.gif");
+    AppendPlainImage(lead,
+                     has_following ? (first ? u"tv_dotst.gif" : u"tv_dots.gif") : u"tv_dotsb.gif");
     return Status();
   }
   if (style == tvwTreelinesText || style == tvwTreelinesPictureText) {
@@ -221,7 +258,7 @@ void RowMarkup::RenderNodeImage(const ASPNode& node, String& image) {
   image += u" SRC=\"";
   image += pass_.image_path;
   AppendAttributeText(image, picture);
-  image += u"\" WIDTH=16 HEIGHT=16 BORDER=0>";
+  image += PictureTagEnd();
 }
 
 void RowMarkup::RenderCaption(const ASPNode& node, String& caption) {
