@@ -25,9 +25,9 @@ automation::String FromEngineString(std::string_view bytes) {
       ++i;
       continue;
     }
-    // Not the strict decoder of Base: the engine's own strings hold
-    // surrogates encoded on their own, which must come back as the units
-    // they were. The sequence's length from its lead byte; the engine's extension goes
+    // Not Base's strict decoder: the engine's own strings hold surrogates
+    // encoded on their own, which must come back as the units they were.
+    // The sequence's length from its lead byte; the engine's extension goes
     // up to seven bytes (0xFE), none of which a script string holds.
     size_t length = 0;
     uint32_t value = 0;

@@ -27,7 +27,7 @@ ScriptOr<RootedFile> PageRoot::ResolveRelative(const RootedFile& from,
   return Confine(from.absolute_path.parent_path(), relative_path, Leading::kMachineRoot);
 }
 
-ScriptOr<RootedFile> PageRoot::Confine(const fs::path& base, std::string_view path,
+ScriptOr<RootedFile> PageRoot::Confine(const fs::path& start, std::string_view path,
                                        Leading leading) const {
   std::string_view rest = path;
   if (leading == Leading::kRoot) {
@@ -36,14 +36,14 @@ ScriptOr<RootedFile> PageRoot::Confine(const fs::path& base, std::string_view pa
   if (rest.empty()) return PageError("'" + std::string(path) + "' names no file");
   // A relative path with a leading "/" is absolute and so, unless it spells
   // out the root's own location, outside the site.
-  fs::path joined = base::IsPathSeparator(rest.front()) ? fs::path("/") : base;
+  fs::path joined = base::IsPathSeparator(rest.front()) ? fs::path("/") : start;
   base::PathSegments walker(rest);
   while (const std::optional<base::PathSegment> segment = walker.Next()) {
     // ".." stays in for the file system: it must climb from where a
     // symbolic link really leads, not from the link's own folder.
     joined /= fs::path(segment->text);
   }
-  // A trailing separator still asks for a folder, as it did when written.
+  // A trailing separator is kept: "inc/" names a folder, never a file "inc".
   if (base::IsPathSeparator(rest.back())) joined /= "";
   std::error_code ec;
   fs::path resolved = fs::weakly_canonical(joined, ec);
