@@ -11,11 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "Base/utf.h"
 #include "PageHost/script/compiled_page.h"
 #include "PageHost/script/page_parser.h"
 #include "PageHost/script/page_root.h"
 #include "PageHost/script/page_syntax.h"
-#include "PageHost/script/utf8.h"
 #include "fuzz_check.h"
 #include "temp_site.h"
 
@@ -141,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ARBORA_FUZZ_CHECK(program.error().kind == host::ScriptError::Kind::kPage,
                       "ParsePage: " + program.error().ToString());
     const bool plain = page.ok() && page->attributes.empty() && !text.starts_with("\xEF\xBB\xBF") &&
-                       host::FindInvalidUtf8(text) == std::string_view::npos;
+                       base::FindInvalidUtf8(text) == std::string_view::npos;
     bool includes = false;
     if (page.ok()) {
       for (const auto& s : page->segments) includes |= s.kind == host::PageSegment::Kind::kInclude;

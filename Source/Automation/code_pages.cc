@@ -1,5 +1,7 @@
 #include "Automation/code_pages.h"
 
+#include "Base/ascii.h"
+
 namespace arbora::automation {
 
 namespace {
@@ -89,13 +91,14 @@ const CodePage* FindCodePage(uint32_t number) {
 
 const CodePage* FindCodePageByCharset(StringView name) {
   for (const CodePage& page : kCodePages) {
-    if (EqualsIgnoringCase(name, page.charset)) return &page;
+    if (base::EqualsIgnoringAsciiCase(name, page.charset)) return &page;
   }
   for (const Alias& alias : kAliases) {
-    if (EqualsIgnoringCase(name, alias.name)) return FindCodePage(alias.number);
+    if (base::EqualsIgnoringAsciiCase(name, alias.name)) return FindCodePage(alias.number);
   }
   // "cp1252", "CP850": the number itself.
-  if (name.size() < 3 || name.size() > 7 || (name[0] | 0x20) != u'c' || (name[1] | 0x20) != u'p') {
+  if (name.size() < 3 || name.size() > 7 || base::ToLowerAscii(name[0]) != u'c' ||
+      base::ToLowerAscii(name[1]) != u'p') {
     return nullptr;
   }
   uint32_t number = 0;

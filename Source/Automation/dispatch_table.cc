@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "Base/ascii.h"
+
 namespace arbora::automation {
 
 namespace {
@@ -18,31 +20,14 @@ bool Assigns(InvokeKind entry) {
   return entry == InvokeKind::kPropertyLet || entry == InvokeKind::kPropertySet;
 }
 
-// ASCII folding only, as member names are compared; any other code unit
-// compares as itself. Works on 8- and 16-bit text alike.
-template <class Char>
-uint32_t Fold(Char c) {
-  const auto u = static_cast<uint32_t>(static_cast<std::make_unsigned_t<Char>>(c));
-  return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u;
-}
-
-template <class A, class B>
-int CompareFolded(std::basic_string_view<A> a, std::basic_string_view<B> b) {
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t x = Fold(a[i]);
-    const uint32_t y = Fold(b[i]);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
-}
+// Member names compare by ASCII folding only.
+using base::CompareIgnoringAsciiCase;
 
 bool IsValidName(std::string_view name) {
-  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+  auto letter = [](char c) { return base::IsAsciiAlpha(c) || c == '_'; };
   if (name.empty() || !letter(name[0])) return false;
   return std::all_of(name.begin(), name.end(),
-                     [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
+                     [&](char c) { return letter(c) || base::IsAsciiDigit(c); });
 }
 
 // A table that cannot be served as declared is a bug in its class, found
@@ -204,9 +189,10 @@ std::string_view KindName(InvokeKind kind) {
 ErrorOr<DispId> DispatchTable::FindId(StringView name) const {
   const auto it = std::lower_bound(
       by_name_.begin(), by_name_.end(), name, [&](uint32_t index, StringView wanted) {
-        return CompareFolded(std::string_view(members_[index].name), wanted) < 0;
+        return CompareIgnoringAsciiCase(std::string_view(members_[index].name), wanted) < 0;
       });
-  if (it == by_name_.end() || CompareFolded(std::string_view(members_[*it].name), name) != 0) {
+  if (it == by_name_.end() ||
+      CompareIgnoringAsciiCase(std::string_view(members_[*it].name), name) != 0) {
     return errors::UnknownName(name);
   }
   return members_[*it].id;
@@ -332,13 +318,14 @@ DispatchTable TableDraft::Finish() && {
   std::sort(t.by_id_.begin(), t.by_id_.end(),
             [&](uint32_t a, uint32_t b) { return t.members_[a].id < t.members_[b].id; });
   auto name_of = [&](uint32_t i) { return std::string_view(t.members_[i].name); };
-  std::sort(t.by_name_.begin(), t.by_name_.end(),
-            [&](uint32_t a, uint32_t b) { return CompareFolded(name_of(a), name_of(b)) < 0; });
+  std::sort(t.by_name_.begin(), t.by_name_.end(), [&](uint32_t a, uint32_t b) {
+    return CompareIgnoringAsciiCase(name_of(a), name_of(b)) < 0;
+  });
   for (uint32_t i = 1; i < count; ++i) {
     if (t.members_[t.by_id_[i - 1]].id == t.members_[t.by_id_[i]].id) {
       Reject(t.info_, name_of(t.by_id_[i]), "two members share an identifier");
     }
-    if (CompareFolded(name_of(t.by_name_[i - 1]), name_of(t.by_name_[i])) == 0) {
+    if (CompareIgnoringAsciiCase(name_of(t.by_name_[i - 1]), name_of(t.by_name_[i])) == 0) {
       Reject(t.info_, name_of(t.by_name_[i]), "two members share a name, ignoring case");
     }
   }

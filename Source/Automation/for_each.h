@@ -6,14 +6,26 @@
 #include <vector>
 
 #include "Automation/dispatch.h"
+#include "Automation/enumerator.h"
+#include "Automation/ref.h"
 #include "Automation/status.h"
 #include "Automation/variant.h"
 
 namespace arbora::automation {
 
-// Every value `collection` enumerates, in order. Errors: member-not-found
-// when it has no enumerator; type mismatch when the enumerator member gives
-// no enumerator; the enumerator's own errors.
+// `value` as an enumerator: an Unknown or Dispatch value whose object has
+// IEnumVariant. On success the caller holds one reference. Errors: type
+// mismatch for any other value (Nothing included).
+ErrorOr<Ref<IEnumVariant>> AsEnumerator(const Variant& value);
+
+// The enumerator `collection` hands out as its member -4, called as a
+// method or read as a property. On success the caller holds one reference.
+// Errors: the member's own (member-not-found when there is none); type
+// mismatch when it gives no enumerator.
+ErrorOr<Ref<IEnumVariant>> EnumeratorOf(IDispatch& collection);
+
+// Every value `collection` enumerates, in order. Errors: those of
+// EnumeratorOf; the enumerator's own errors.
 ErrorOr<std::vector<Variant>> EnumerateValues(IDispatch& collection);
 
 }  // namespace arbora::automation

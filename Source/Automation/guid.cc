@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "Base/hex.h"
+
 namespace arbora::automation {
 
 std::string ToString(const Guid& g) {
@@ -23,13 +25,7 @@ std::optional<Guid> ParseGuid(std::string_view text) {
       ++i;
       continue;
     }
-    auto hex = [](char c) -> int {
-      if (c >= '0' && c <= '9') return c - '0';
-      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-      return -1;
-    };
-    int hi = hex(text[i]), lo = hex(text[i + 1]);
+    const int hi = base::HexDigitValue(text[i]), lo = base::HexDigitValue(text[i + 1]);
     if (hi < 0 || lo < 0) return std::nullopt;
     bytes[n++] = static_cast<uint8_t>(hi * 16 + lo);
     i += 2;

@@ -7,6 +7,7 @@
 #include "Automation/registry_errors.h"
 #include "Automation/registry_schema.h"
 #include "Automation/sqlite_util.h"
+#include "Base/ascii.h"
 
 namespace arbora::automation {
 
@@ -18,21 +19,11 @@ using sqlite::Statement;
 // letter: what every platform client accepts. A leading '{' in particular
 // would read as a class identifier.
 bool IsValidProgId(std::string_view id) {
-  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-  auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  if (id.empty() || id.size() > 39 || !letter(id[0])) return false;
+  if (id.empty() || id.size() > 39 || !base::IsAsciiAlpha(id[0])) return false;
   for (char c : id) {
-    if (!letter(c) && !digit(c) && c != '.' && c != '_') return false;
+    if (!base::IsAsciiAlnum(c) && c != '.' && c != '_') return false;
   }
   return true;
-}
-
-std::string Lower(std::string_view text) {
-  std::string s(text);
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
 }
 
 // Everything wrong with a record is found before the transaction starts,
@@ -53,7 +44,7 @@ Status CheckRecord(const TypeLibraryRecord& library, std::string_view library_pa
       return errors::Fail(u"Registry: class identifier given twice: " +
                           FromUtf8(ToString(c.clsid)));
     }
-    if (!prog_ids.insert(Lower(c.prog_id)).second) {
+    if (!prog_ids.insert(base::ToLowerAscii(c.prog_id)).second) {
       return errors::Fail(u"Registry: prog id given twice: " + FromUtf8(c.prog_id));
     }
   }
@@ -61,9 +52,9 @@ Status CheckRecord(const TypeLibraryRecord& library, std::string_view library_pa
 }
 
 ErrorOr<int64_t> LibraryId(sqlite3* db, std::string_view path) {
-  ARBORA_TRY_ASSIGN(Statement insert,
-                    Statement::Prepare(db, "INSERT INTO libraries(path) VALUES (?1) "
-                                           "ON CONFLICT(path) DO NOTHING"));
+  ARBORA_TRY_ASSIGN(Statement insert, Statement::Prepare(db,
+                                                         "INSERT INTO libraries(path) VALUES (?1) "
+                                                         "ON CONFLICT(path) DO NOTHING"));
   ARBORA_TRY(insert.Bind(1, path).Run());
   ARBORA_TRY_ASSIGN(Statement select,
                     Statement::Prepare(db, "SELECT id FROM libraries WHERE path = ?1"));
@@ -76,18 +67,20 @@ Status WriteTypeLibrary(sqlite3* db, int64_t library_id, const TypeLibraryRecord
   const std::string libid = ToString(library.libid);
   // Taking over the identity from whichever library held it.
   ARBORA_TRY_ASSIGN(Statement drop,
-                    Statement::Prepare(db, "DELETE FROM type_libraries WHERE libid = ?1 AND "
-                                           "version_major = ?2 AND version_minor = ?3 AND "
-                                           "locale = ?4"));
+                    Statement::Prepare(db,
+                                       "DELETE FROM type_libraries WHERE libid = ?1 AND "
+                                       "version_major = ?2 AND version_minor = ?3 AND "
+                                       "locale = ?4"));
   ARBORA_TRY(drop.Bind(1, libid)
                  .Bind(2, library.version.major)
                  .Bind(3, library.version.minor)
                  .Bind(4, library.locale)
                  .Run());
   ARBORA_TRY_ASSIGN(Statement insert,
-                    Statement::Prepare(db, "INSERT INTO type_libraries(library_id, libid, name, "
-                                           "version_major, version_minor, locale) "
-                                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
+                    Statement::Prepare(db,
+                                       "INSERT INTO type_libraries(library_id, libid, name, "
+                                       "version_major, version_minor, locale) "
+                                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
   ARBORA_TRY(insert.Bind(1, library_id)
                  .Bind(2, libid)
                  .Bind(3, library.name)
@@ -97,9 +90,10 @@ Status WriteTypeLibrary(sqlite3* db, int64_t library_id, const TypeLibraryRecord
                  .Run());
   const int64_t type_library_id = sqlite3_last_insert_rowid(db);
   ARBORA_TRY_ASSIGN(Statement reference,
-                    Statement::Prepare(db, "INSERT INTO type_library_references(type_library_id, "
-                                           "position, name, version_major, version_minor, file) "
-                                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
+                    Statement::Prepare(db,
+                                       "INSERT INTO type_library_references(type_library_id, "
+                                       "position, name, version_major, version_minor, file) "
+                                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
   int64_t position = 0;
   for (const ReferencedLibrary& r : library.references) {
     ARBORA_TRY(reference.Bind(1, type_library_id)
@@ -121,9 +115,10 @@ Status WriteClass(sqlite3* db, int64_t library_id, const ClassRecord& c) {
                     Statement::Prepare(db, "DELETE FROM classes WHERE clsid = ?1 OR prog_id = ?2"));
   ARBORA_TRY(drop.Bind(1, clsid).Bind(2, c.prog_id).Run());
   ARBORA_TRY_ASSIGN(Statement insert,
-                    Statement::Prepare(db, "INSERT INTO classes(clsid, library_id, name, "
-                                           "version_major, version_minor, prog_id, "
-                                           "threading_model) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"));
+                    Statement::Prepare(db,
+                                       "INSERT INTO classes(clsid, library_id, name, "
+                                       "version_major, version_minor, prog_id, "
+                                       "threading_model) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"));
   ARBORA_TRY(insert.Bind(1, clsid)
                  .Bind(2, library_id)
                  .Bind(3, info.name)
@@ -134,14 +129,21 @@ Status WriteClass(sqlite3* db, int64_t library_id, const ClassRecord& c) {
                  .Run());
   // An alias equal to the default identifier (or given twice) adds nothing.
   ARBORA_TRY_ASSIGN(Statement interface,
-                    Statement::Prepare(db, "INSERT INTO class_interfaces(clsid, iid, name, role) "
-                                           "VALUES (?1, ?2, ?3, ?4) ON CONFLICT DO NOTHING"));
-  ARBORA_TRY(
-      interface.Bind(1, clsid).Bind(2, ToString(info.iid)).Bind(3, info.interface_name).Bind(4, "default").Run());
+                    Statement::Prepare(db,
+                                       "INSERT INTO class_interfaces(clsid, iid, name, role) "
+                                       "VALUES (?1, ?2, ?3, ?4) ON CONFLICT DO NOTHING"));
+  ARBORA_TRY(interface.Bind(1, clsid)
+                 .Bind(2, ToString(info.iid))
+                 .Bind(3, info.interface_name)
+                 .Bind(4, "default")
+                 .Run());
   for (const Guid& alias : c.interface_aliases) {
     interface.Reset();
-    ARBORA_TRY(
-        interface.Bind(1, clsid).Bind(2, ToString(alias)).Bind(3, info.interface_name).Bind(4, "alias").Run());
+    ARBORA_TRY(interface.Bind(1, clsid)
+                   .Bind(2, ToString(alias))
+                   .Bind(3, info.interface_name)
+                   .Bind(4, "alias")
+                   .Run());
   }
   return Status();
 }
@@ -191,10 +193,11 @@ Status Registry::Register(const TypeLibraryRecord& library, std::string_view lib
       if (!c.prog_id.empty()) ARBORA_TRY(WriteClass(db_, library_id, c));
     }
     // A library whose every record was taken over owns nothing any more.
-    return sqlite::Exec(db_,
-                        "DELETE FROM libraries WHERE "
-                        "NOT EXISTS (SELECT 1 FROM type_libraries t WHERE t.library_id = libraries.id) "
-                        "AND NOT EXISTS (SELECT 1 FROM classes c WHERE c.library_id = libraries.id)");
+    return sqlite::Exec(
+        db_,
+        "DELETE FROM libraries WHERE "
+        "NOT EXISTS (SELECT 1 FROM type_libraries t WHERE t.library_id = libraries.id) "
+        "AND NOT EXISTS (SELECT 1 FROM classes c WHERE c.library_id = libraries.id)");
   });
   if (!s.ok()) return Explain("registering " + std::string(library_path), s);
   return Status();
@@ -230,9 +233,10 @@ ErrorOr<Guid> Registry::FindProgId(StringView prog_id) {
 ErrorOr<ClassRegistration> Registry::FindClass(const Guid& clsid) {
   auto find = [&]() -> ErrorOr<std::optional<ClassRegistration>> {
     ARBORA_TRY_ASSIGN(Statement select,
-                      Statement::Prepare(db_, "SELECT l.path, c.threading_model FROM classes c "
-                                              "JOIN libraries l ON l.id = c.library_id "
-                                              "WHERE c.clsid = ?1"));
+                      Statement::Prepare(db_,
+                                         "SELECT l.path, c.threading_model FROM classes c "
+                                         "JOIN libraries l ON l.id = c.library_id "
+                                         "WHERE c.clsid = ?1"));
     ARBORA_TRY_ASSIGN(const bool row, select.Bind(1, ToString(clsid)).Step());
     if (!row) return std::optional<ClassRegistration>();
     return std::optional<ClassRegistration>(ClassRegistration{select.Text(0), select.Text(1)});

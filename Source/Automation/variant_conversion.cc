@@ -13,6 +13,8 @@
 #include <utility>
 
 #include "Automation/variant.h"
+#include "Base/ascii.h"
+#include "Base/hex.h"
 
 namespace arbora::automation {
 
@@ -71,13 +73,6 @@ StringView TrimBlanks(StringView s) {
   return s;
 }
 
-int DigitValue(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return 99;
-}
-
 // The digits after "&H" or "&O": an unsigned magnitude. There is no
 // two's-complement reading; "&HFFFF" is 65535, not -1.
 ParsedNumber ParseRadix(StringView digits, int radix) {
@@ -85,8 +80,8 @@ ParsedNumber ParseRadix(StringView digits, int radix) {
   uint64_t magnitude = 0;
   bool too_large = false;
   for (char16_t c : digits) {
-    const int d = DigitValue(c);
-    if (d >= radix) return {Parse::kNotNumber};
+    const int d = base::HexDigitValue(c);
+    if (d < 0 || d >= radix) return {Parse::kNotNumber};
     if (magnitude > (std::numeric_limits<uint64_t>::max() - d) / radix) too_large = true;
     magnitude = magnitude * radix + d;
   }
@@ -322,8 +317,8 @@ ErrorOr<int16_t> ToBoolean(const Variant& value) {
         return truth(v.double_value() != 0);  // NaN is not zero
       case VarType::kString: {
         const StringView text = TrimBlanks(v.text());
-        if (EqualsIgnoringCase(text, std::string_view("true"))) return kTrue;
-        if (EqualsIgnoringCase(text, std::string_view("false"))) return kFalse;
+        if (base::EqualsIgnoringAsciiCase(text, std::string_view("true"))) return kTrue;
+        if (base::EqualsIgnoringAsciiCase(text, std::string_view("false"))) return kFalse;
         const ParsedNumber parsed = ParseNumber(text);
         switch (parsed.outcome) {
           case Parse::kNumber:

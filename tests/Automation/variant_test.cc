@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "Base/ascii.h"
+
 namespace arbora::automation {
 namespace {
 
@@ -49,7 +51,7 @@ class FakeObject final : public IDispatch {
     return errors::NoInterface();
   }
   ErrorOr<DispId> GetIdOfName(StringView name) noexcept override {
-    if (EqualsIgnoringCase(name, std::string_view("Value"))) return kDispIdValue;
+    if (base::EqualsIgnoringAsciiCase(name, std::string_view("Value"))) return kDispIdValue;
     return errors::UnknownName(name);
   }
   Status Invoke(DispId id, InvokeKind kind, std::span<const Variant> args,

@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
+#include "Base/utf.h"
+
 namespace arbora::host::bridge {
 
 namespace {
-
-constexpr char16_t kReplacement = 0xFFFD;
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
@@ -25,6 +25,8 @@ automation::String FromEngineString(std::string_view bytes) {
       ++i;
       continue;
     }
+    // Not Base's strict decoder: the engine's own strings hold surrogates
+    // encoded on their own, which must come back as the units they were.
     // The sequence's length from its lead byte; the engine's extension goes
     // up to seven bytes (0xFE), none of which a script string holds.
     size_t length = 0;
@@ -49,20 +51,12 @@ automation::String FromEngineString(std::string_view bytes) {
     if (length == 0 || k < length) {
       // A stray byte or a cut-off sequence: one replacement, and decoding
       // resumes at the first byte that did not belong.
-      text += kReplacement;
+      base::AppendUtf16(base::kReplacementCharacter, text);
       i += length == 0 ? 1 : k;
       continue;
     }
     i += length;
-    if (length > 4 || value > 0x10FFFF) {
-      text += kReplacement;
-    } else if (value >= 0x10000) {
-      value -= 0x10000;
-      text += static_cast<char16_t>(0xD800 + (value >> 10));
-      text += static_cast<char16_t>(0xDC00 + (value & 0x3FF));
-    } else {
-      text += static_cast<char16_t>(value);
-    }
+    base::AppendUtf16(length > 4 || value > 0x10FFFF ? base::kReplacementCharacter : value, text);
   }
   return text;
 }
@@ -70,19 +64,9 @@ automation::String FromEngineString(std::string_view bytes) {
 std::string ToEngineString(automation::StringView text) {
   std::string bytes;
   bytes.reserve(text.size());
-  for (const char16_t unit : text) {
-    const auto u = static_cast<uint32_t>(unit);
-    if (u < 0x80) {
-      bytes += static_cast<char>(u);
-    } else if (u < 0x800) {
-      bytes += static_cast<char>(0xC0 | (u >> 6));
-      bytes += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      bytes += static_cast<char>(0xE0 | (u >> 12));
-      bytes += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      bytes += static_cast<char>(0x80 | (u & 0x3F));
-    }
-  }
+  // Each unit alone, surrogates included: Base writes a surrogate code
+  // point as its own three bytes, which is the engine's form.
+  for (const char16_t unit : text) base::AppendUtf8(unit, bytes);
   return bytes;
 }
 

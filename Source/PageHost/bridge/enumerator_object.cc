@@ -5,6 +5,7 @@
 
 #include "Automation/enumerator.h"
 #include "Automation/errors.h"
+#include "Automation/for_each.h"
 #include "Automation/variant.h"
 #include "PageHost/bridge/automation_error.h"
 #include "PageHost/bridge/bridge_state.h"
@@ -17,7 +18,6 @@ namespace {
 
 using automation::ErrorOr;
 using automation::IEnumVariant;
-using automation::InvokeKind;
 using automation::Ref;
 using automation::Variant;
 using Enumeration = BridgeState::Enumeration;
@@ -29,23 +29,13 @@ constexpr char kEnumerationKey[] = DUK_HIDDEN_SYMBOL("ArboraEnumeration");
 // reference whose value is one (`new Enumerator(Request.QueryString)`).
 ErrorOr<Ref<IEnumVariant>> EnumeratorFor(duk_context* ctx, duk_idx_t index) {
   ARBORA_TRY_ASSIGN(const Variant source, ArgumentAt(ctx, index));
-  Ref<automation::IUnknown> unknown;
   if (source.type() == automation::VarType::kDispatch && source.object() != nullptr) {
-    Variant value;
-    ARBORA_TRY(source.object()->Invoke(automation::kDispIdNewEnum,
-                                       InvokeKind::kMethod | InvokeKind::kPropertyGet, {}, &value));
-    if (value.type() == automation::VarType::kUnknown) {
-      unknown = Ref<automation::IUnknown>(value.unknown());
-    } else if (value.type() == automation::VarType::kDispatch) {
-      unknown = Ref<automation::IUnknown>(value.object());
-    }
-  } else if (source.type() == automation::VarType::kUnknown) {
-    unknown = Ref<automation::IUnknown>(source.unknown());
+    return automation::EnumeratorOf(*source.object());
   }
-  if (!unknown) return automation::errors::TypeMismatch();
-  ErrorOr<Ref<IEnumVariant>> enumerator = automation::QueryAs<IEnumVariant>(*unknown);
-  if (!enumerator.ok()) return automation::errors::TypeMismatch();
-  return enumerator;
+  // A bare Unknown is taken as the enumerator itself; a Nothing object or
+  // any other value is a type mismatch.
+  if (source.type() != automation::VarType::kUnknown) return automation::errors::TypeMismatch();
+  return automation::AsEnumerator(source);
 }
 
 void Fetch(duk_context* ctx, Enumeration& e) {

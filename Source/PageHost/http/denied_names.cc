@@ -1,6 +1,6 @@
 #include "PageHost/http/denied_names.h"
 
-#include "PageHost/http/ascii.h"
+#include "Base/ascii.h"
 #include "PageHost/http/site_root.h"
 
 namespace arbora::host::internal {
@@ -39,7 +39,7 @@ std::string_view TrimTrailingDotsAndSpaces(std::string_view name) {
 }  // namespace
 
 std::string NormalizeFileName(std::string_view name) {
-  return std::string(TrimTrailingDotsAndSpaces(ToLowerAscii(name.substr(0, name.find(':')))));
+  return std::string(TrimTrailingDotsAndSpaces(base::ToLowerAscii(name.substr(0, name.find(':')))));
 }
 
 DeniedNames::DeniedNames(const std::vector<std::string>& extra_extensions) {
@@ -49,7 +49,7 @@ DeniedNames::DeniedNames(const std::vector<std::string>& extra_extensions) {
   for (std::string_view extension : extra_extensions) {
     if (extension.starts_with('.')) extension.remove_prefix(1);
     if (extension.empty()) continue;
-    extensions_.push_back('.' + ToLowerAscii(extension));
+    extensions_.push_back('.' + base::ToLowerAscii(extension));
   }
 }
 
@@ -64,7 +64,7 @@ bool DeniedNames::DeniesSegment(std::string_view segment) const {
 
 bool DeniedNames::DeniesFileName(std::string_view name) const {
   if (DeniesSegment(name)) return true;
-  const std::string folded = ToLowerAscii(name);
+  const std::string folded = base::ToLowerAscii(name);
   const std::string normalized = NormalizeFileName(name);
   // Both readings: a Linux file may well be called "a:b.inc", and the
   // stream reading alone would see only "a".

@@ -22,7 +22,7 @@
 #include <utility>
 #include <variant>
 
-#include "PageHost/http/ascii.h"
+#include "Base/ascii.h"
 #include "PageHost/http/page_call.h"
 #include "PageHost/http/request_head.h"
 #include "PageHost/http/request_line.h"
@@ -223,7 +223,7 @@ class HttpSession final : public Connection, public std::enable_shared_from_this
     if (parser_->is_done()) return RunPage();
     const auto& request = parser_->get();
     if (auto it = request.find(http::field::expect);
-        it != request.end() && EqualsIgnoringCase(View(it->value()), "100-continue")) {
+        it != request.end() && base::EqualsIgnoringAsciiCase(View(it->value()), "100-continue")) {
       auto interim =
           std::make_shared<http::response<http::empty_body>>(http::status::continue_, version_);
       stream_.expires_after(core_.options.io_timeout);

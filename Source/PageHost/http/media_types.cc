@@ -5,7 +5,7 @@
 #include <iterator>
 #include <utility>
 
-#include "PageHost/http/ascii.h"
+#include "Base/ascii.h"
 
 namespace arbora::host::internal {
 namespace {
@@ -69,10 +69,10 @@ MediaTypes MediaTypes::Parse(std::string_view mime_types) {
 
     const std::string_view type = NextWord(line);
     if (!IsMediaType(type)) continue;
-    std::string value = ToLowerAscii(type);
+    std::string value = base::ToLowerAscii(type);
     if (value.starts_with("text/")) value += "; charset=utf-8";
     for (std::string_view ext = NextWord(line); !ext.empty(); ext = NextWord(line)) {
-      table.types_.try_emplace(ToLowerAscii(ext), value);
+      table.types_.try_emplace(base::ToLowerAscii(ext), value);
     }
   }
   return table;
@@ -88,7 +88,7 @@ MediaTypes MediaTypes::Load(const std::filesystem::path& file) {
 std::string_view MediaTypes::For(std::string_view extension) const {
   if (extension.starts_with('.')) extension.remove_prefix(1);
   if (extension.empty()) return "application/octet-stream";
-  const std::string key = ToLowerAscii(extension);
+  const std::string key = base::ToLowerAscii(extension);
   if (auto it = types_.find(key); it != types_.end()) return it->second;
   for (const auto& [ext, type] : kBuiltIn) {
     if (ext == key) return type;

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "PageHost/http/ascii.h"
+#include "Base/http_token.h"
 
 namespace arbora::host::internal {
 namespace {
@@ -36,7 +36,7 @@ PageOutcome CallPageHandler(PageHandler& handler, const PageRequest& request) {
     return Failure("page handler returned status " + std::to_string(status));
   }
   for (const auto& [name, value] : outcome.response.headers) {
-    if (!IsToken(name) || !IsSafeFieldValue(value)) {
+    if (!base::IsToken(name) || !IsSafeFieldValue(value)) {
       return Failure("page handler returned an invalid header field");
     }
   }

@@ -1,12 +1,12 @@
 #include "PageHost/http/page_handler.h"
 
-#include "PageHost/http/ascii.h"
+#include "Base/ascii.h"
 
 namespace arbora::host {
 
 std::optional<std::string_view> FindHeader(const HeaderList& headers, std::string_view name) {
   for (const auto& [field, value] : headers) {
-    if (internal::EqualsIgnoringCase(field, name)) return std::string_view(value);
+    if (base::EqualsIgnoringAsciiCase(field, name)) return std::string_view(value);
   }
   return std::nullopt;
 }

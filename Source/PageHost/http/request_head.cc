@@ -2,7 +2,8 @@
 
 #include <utility>
 
-#include "PageHost/http/ascii.h"
+#include "Base/ascii.h"
+#include "Base/http_token.h"
 #include "PageHost/http/request_line.h"
 #include "PageHost/http/url_path.h"
 
@@ -35,17 +36,17 @@ std::optional<Refusal> CheckFraming(const Request& request) {
     std::string_view list = View(field->value());
     while (!list.empty()) {
       const size_t comma = std::min(list.find(','), list.size());
-      const std::string_view coding = TrimOws(list.substr(0, comma));
+      const std::string_view coding = base::TrimOws(list.substr(0, comma));
       list.remove_prefix(std::min(comma + 1, list.size()));
       if (coding.empty()) continue;  // a list may hold empty elements
       if (last_chunked) return bad;  // chunked was not the last coding
       ++codings;
-      if (EqualsIgnoringCase(coding, "chunked")) {
+      if (base::EqualsIgnoringAsciiCase(coding, "chunked")) {
         last_chunked = true;
         continue;
       }
       // Codings other than chunked may carry parameters: "gzip;q=1".
-      if (!IsToken(TrimOws(coding.substr(0, coding.find(';'))))) return bad;
+      if (!base::IsToken(base::TrimOws(coding.substr(0, coding.find(';'))))) return bad;
       other_coding = true;
     }
   }

@@ -3,7 +3,7 @@
 #include <ctime>
 #include <string>
 
-#include "PageHost/http/ascii.h"
+#include "Base/ascii.h"
 #include "PageHost/http/http_date.h"
 
 namespace arbora::host::internal {
@@ -29,8 +29,9 @@ bool BodyForbidden(unsigned status) { return status == 204 || status == 304; }
 // Fields whose value the server must own: framing and connection
 // management. A page setting them could desynchronise the connection.
 bool IsServerOwned(std::string_view name) {
-  return EqualsIgnoringCase(name, "Content-Length") ||
-         EqualsIgnoringCase(name, "Transfer-Encoding") || EqualsIgnoringCase(name, "Connection");
+  return base::EqualsIgnoringAsciiCase(name, "Content-Length") ||
+         base::EqualsIgnoringAsciiCase(name, "Transfer-Encoding") ||
+         base::EqualsIgnoringAsciiCase(name, "Connection");
 }
 
 // A body that is only announced (HEAD) or sent; the length is the same.

@@ -5,7 +5,8 @@
 #include <array>
 #include <cerrno>
 
-#include "PageHost/http/ascii.h"
+#include "Base/ascii.h"
+#include "Base/path_segments.h"
 
 namespace arbora::host {
 namespace fs = std::filesystem;
@@ -15,20 +16,14 @@ namespace {
 constexpr std::array<std::string_view, 4> kDefaultDocuments = {"default.asp", "index.asp",
                                                                "default.htm", "index.html"};
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
 // nullopt when a segment is "..": such a request is refused rather than
 // normalized, since no page links that way and every escape starts there.
 std::optional<std::vector<std::string_view>> Segments(std::string_view path) {
   std::vector<std::string_view> segments;
-  size_t begin = 0;
-  while (begin <= path.size()) {
-    size_t end = begin;
-    while (end < path.size() && !IsSeparator(path[end])) ++end;
-    const std::string_view segment = path.substr(begin, end - begin);
-    if (segment == "..") return std::nullopt;
-    if (!segment.empty() && segment != ".") segments.push_back(segment);
-    begin = end + 1;
+  base::PathSegments walker(path);
+  while (const std::optional<base::PathSegment> segment = walker.Next()) {
+    if (segment->kind == base::PathSegment::Kind::kParent) return std::nullopt;
+    segments.push_back(segment->text);
   }
   return segments;
 }
@@ -70,7 +65,7 @@ bool SiteRoot::Contains(const fs::path& candidate) const {
 }
 
 bool SiteRoot::IsPageName(std::string_view file_name) {
-  return internal::EndsWithIgnoringCase(file_name, ".asp");
+  return base::EndsWithIgnoringAsciiCase(file_name, ".asp");
 }
 
 std::vector<std::string> SiteRoot::MatchEntries(const fs::path& folder,
@@ -95,7 +90,7 @@ std::vector<std::string> SiteRoot::MatchEntries(const fs::path& folder,
     const std::string entry = it->path().filename().string();
     for (size_t i = 0; i < names.size(); ++i) {
       std::string& match = matches[i];
-      if (!missing[i] || !internal::EqualsIgnoringCase(entry, names[i])) continue;
+      if (!missing[i] || !base::EqualsIgnoringAsciiCase(entry, names[i])) continue;
       if (match.empty() || entry < match) match = entry;
     }
   }
@@ -114,7 +109,7 @@ bool SiteRoot::DeniesRealPath(const fs::path& file) const {
 
 Resolution SiteRoot::Resolve(std::string_view decoded_path) const {
   Resolution result;
-  if (decoded_path.empty() || !IsSeparator(decoded_path.front())) return result;
+  if (decoded_path.empty() || !base::IsPathSeparator(decoded_path.front())) return result;
   const auto segments = Segments(decoded_path);
   if (!segments) return result;
   // The URL's own spelling is judged before the disk is touched.
@@ -140,7 +135,7 @@ Resolution SiteRoot::Resolve(std::string_view decoded_path) const {
   if (ec || !Contains(file)) return result;
   const fs::file_status status = fs::status(file, ec);
   if (ec) return result;
-  const bool trailing_slash = IsSeparator(decoded_path.back());
+  const bool trailing_slash = base::IsPathSeparator(decoded_path.back());
 
   if (fs::is_directory(status)) {
     if (DeniesRealPath(file)) return result;

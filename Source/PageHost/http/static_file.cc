@@ -8,7 +8,7 @@
 #include <ctime>
 #include <string>
 
-#include "PageHost/http/ascii.h"
+#include "Base/http_token.h"
 #include "PageHost/http/content_type.h"
 #include "PageHost/http/http_date.h"
 
@@ -46,12 +46,12 @@ UniqueFd::~UniqueFd() {
 }
 
 bool IfNoneMatchMatches(std::string_view header, std::string_view etag) {
-  header = TrimOws(header);
+  header = base::TrimOws(header);
   if (header == "*") return true;
   const std::string_view ours = StripWeak(etag);
   while (!header.empty()) {
     const size_t comma = header.find(',');
-    const std::string_view item = TrimOws(header.substr(0, comma));
+    const std::string_view item = base::TrimOws(header.substr(0, comma));
     if (StripWeak(item) == ours) return true;
     if (comma == std::string_view::npos) break;
     header.remove_prefix(comma + 1);

@@ -3,25 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
-#include "PageHost/http/ascii.h"
+#include "Base/ascii.h"
+#include "Base/hex.h"
 
 namespace arbora::host {
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // What a registered name, an IP literal ("[::1]", with a zone's "%") and
 // a port are made of. No '@': user information has no place in an http
 // URI a server is asked for.
 bool IsAuthorityChar(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  const bool alnum = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
-  return alnum || (u != 0 && std::strchr("-._~!$&'()*+,;=:[]%", c) != nullptr);
+  return base::IsAsciiAlnum(c) || (c != 0 && std::strchr("-._~!$&'()*+,;=:[]%", c) != nullptr);
 }
 
 }  // namespace
@@ -29,7 +21,7 @@ bool IsAuthorityChar(char c) {
 std::optional<AbsoluteTarget> SplitAbsoluteTarget(std::string_view target) {
   constexpr std::string_view kScheme = "http://";
   if (target.size() < kScheme.size() ||
-      !internal::EqualsIgnoringCase(target.substr(0, kScheme.size()), kScheme)) {
+      !base::EqualsIgnoringAsciiCase(target.substr(0, kScheme.size()), kScheme)) {
     return std::nullopt;
   }
   const std::string_view after = target.substr(kScheme.size());
@@ -54,8 +46,8 @@ std::optional<std::string> DecodePath(std::string_view raw) {
     char c = raw[i];
     if (c == '%') {
       if (i + 2 >= raw.size()) return std::nullopt;
-      const int hi = HexValue(raw[i + 1]);
-      const int lo = HexValue(raw[i + 2]);
+      const int hi = base::HexDigitValue(raw[i + 1]);
+      const int lo = base::HexDigitValue(raw[i + 2]);
       if (hi < 0 || lo < 0) return std::nullopt;
       c = static_cast<char>(hi * 16 + lo);
       i += 2;

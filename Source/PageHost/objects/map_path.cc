@@ -4,28 +4,24 @@
 #include <vector>
 
 #include "Automation/text.h"
+#include "Base/path_segments.h"
 #include "PageHost/objects/page_errors.h"
 
 namespace arbora::host {
 
 namespace {
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
 // Applies the segments of `path` to `folders`; false when ".." climbs out.
 bool Walk(std::string_view path, std::vector<std::string_view>& folders) {
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = start;
-    while (end < path.size() && !IsSeparator(path[end])) ++end;
-    const std::string_view segment = path.substr(start, end - start);
-    if (segment == "..") {
-      if (folders.empty()) return false;
+  base::PathSegments walker(path);
+  while (const std::optional<base::PathSegment> segment = walker.Next()) {
+    if (segment->kind == base::PathSegment::Kind::kName) {
+      folders.push_back(segment->text);
+    } else if (folders.empty()) {
+      return false;
+    } else {
       folders.pop_back();
-    } else if (!segment.empty() && segment != ".") {
-      folders.push_back(segment);
     }
-    start = end + 1;
   }
   return true;
 }
@@ -38,7 +34,7 @@ automation::ErrorOr<std::filesystem::path> MapVirtualPath(const std::filesystem:
   auto outside = [&] { return page_errors::PathOutsideSite(automation::FromUtf8(path)); };
   if (path.find('\0') != std::string_view::npos) return outside();
   std::vector<std::string_view> folders;
-  if (path.empty() || !IsSeparator(path.front())) {
+  if (path.empty() || !base::IsPathSeparator(path.front())) {
     // The page's folder: its virtual path without the file name.
     const size_t last = page_virtual_path.find_last_of("/\\");
     const std::string_view folder =

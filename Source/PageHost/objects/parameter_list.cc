@@ -3,6 +3,9 @@
 #include <string>
 #include <utility>
 
+#include "Base/ascii.h"
+#include "Base/hex.h"
+
 namespace arbora::host {
 
 using automation::String;
@@ -10,32 +13,17 @@ using automation::StringView;
 
 namespace {
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The value of `count` hex digits at text[at...], or -1 when they are not
 // all there.
 int32_t HexAt(std::string_view text, size_t at, size_t count) {
   if (at + count > text.size()) return -1;
   int32_t value = 0;
   for (size_t i = 0; i < count; ++i) {
-    const int digit = HexDigit(text[at + i]);
+    const int digit = base::HexDigitValue(text[at + i]);
     if (digit < 0) return -1;
     value = value * 16 + digit;
   }
   return value;
-}
-
-String Folded(StringView name) {
-  String folded(name);
-  for (char16_t& c : folded) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  }
-  return folded;
 }
 
 }  // namespace
@@ -106,13 +94,13 @@ ParameterList ParameterList::Parse(std::string_view encoded) {
 }
 
 void ParameterList::Add(String name, String value) {
-  auto [it, added] = index_.try_emplace(Folded(name), parameters_.size());
+  auto [it, added] = index_.try_emplace(base::ToLowerAscii(name), parameters_.size());
   if (added) parameters_.push_back({std::move(name), {}});
   parameters_[it->second].values.push_back(std::move(value));
 }
 
 std::optional<size_t> ParameterList::IndexOf(StringView name) const {
-  const auto it = index_.find(Folded(name));
+  const auto it = index_.find(base::ToLowerAscii(name));
   if (it == index_.end()) return std::nullopt;
   return it->second;
 }

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "Automation/text.h"
+#include "Base/ascii.h"
+#include "Base/http_token.h"
 #include "PageHost/objects/server_variables.h"
 
 namespace arbora::host {
@@ -30,11 +32,8 @@ Ref<ParameterCollectionObject> MakeCollection(ParameterList list, String text) {
 }  // namespace
 
 bool IsFormContentType(std::string_view content_type) {
-  std::string_view media = content_type.substr(0, content_type.find(';'));
-  while (!media.empty() && (media.front() == ' ' || media.front() == '\t')) media.remove_prefix(1);
-  while (!media.empty() && (media.back() == ' ' || media.back() == '\t')) media.remove_suffix(1);
-  return automation::EqualsIgnoringCase(automation::FromUtf8(media),
-                                        "application/x-www-form-urlencoded");
+  const std::string_view media = base::TrimOws(content_type.substr(0, content_type.find(';')));
+  return base::EqualsIgnoringAsciiCase(media, "application/x-www-form-urlencoded");
 }
 
 RequestObject::RequestObject(PageRequestData data, std::string path_translated)

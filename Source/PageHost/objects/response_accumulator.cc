@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "Automation/text.h"
+#include "Base/ascii.h"
+#include "Base/http_token.h"
 #include "PageHost/objects/page_errors.h"
 #include "PageHost/objects/text_encoding.h"
 
@@ -12,27 +14,6 @@ namespace {
 
 using automation::FromUtf8;
 using automation::Status;
-
-bool IsTokenChar(char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-  return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-}
-
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsAsciiIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
-}
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 // Whether the head line "name: value" CRLF fits.
 bool FitsHeadLine(std::string_view name, std::string_view value) {
@@ -44,14 +25,6 @@ bool FitsHeadLine(std::string_view name, std::string_view value) {
 constexpr size_t kCharsetRoom = 64;
 
 }  // namespace
-
-bool IsHeaderToken(std::string_view name) {
-  if (name.empty()) return false;
-  for (const char c : name) {
-    if (!IsTokenChar(c)) return false;
-  }
-  return true;
-}
 
 bool IsSafeHeaderValue(std::string_view value) {
   return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
@@ -81,7 +54,7 @@ Status ResponseAccumulator::SetContentType(std::string content_type) {
       return page_errors::InvalidContentType(FromUtf8(content_type));
     }
   }
-  if (TrimBlanks(content_type).empty()) return page_errors::InvalidContentType(u"");
+  if (base::TrimOws(content_type).empty()) return page_errors::InvalidContentType(u"");
   if (!FitsHeadLine("Content-Type", content_type) ||
       content_type.size() + kCharsetRoom > kMaxHeadLine) {
     return page_errors::HeadLineTooLong(u"Response.ContentType", u"the Content-Type header");
@@ -97,10 +70,10 @@ std::string ResponseAccumulator::ContentTypeHeader() const {
   bool first = true;
   while (true) {
     const size_t semicolon = rest.find(';');
-    const std::string_view part = TrimBlanks(rest.substr(0, semicolon));
-    const std::string_view name = TrimBlanks(part.substr(0, part.find('=')));
+    const std::string_view part = base::TrimOws(rest.substr(0, semicolon));
+    const std::string_view name = base::TrimOws(part.substr(0, part.find('=')));
     // The media type itself is kept even if it were spelled "charset".
-    if (!part.empty() && (first || !EqualsAsciiIgnoringCase(name, "charset"))) {
+    if (!part.empty() && (first || !base::EqualsIgnoringAsciiCase(name, "charset"))) {
       if (!header.empty()) header += "; ";
       header += part;
     }
@@ -143,10 +116,10 @@ Status ResponseAccumulator::SetCharset(automation::StringView name) {
 
 Status ResponseAccumulator::AddHeader(std::string name, std::string value) {
   if (ended_) return Status();
-  if (!IsHeaderToken(name) || !IsSafeHeaderValue(value)) {
+  if (!base::IsToken(name) || !IsSafeHeaderValue(value)) {
     return page_errors::HeaderRefused(FromUtf8(name));
   }
-  if (EqualsAsciiIgnoringCase(name, "Content-Type")) return SetContentType(std::move(value));
+  if (base::EqualsIgnoringAsciiCase(name, "Content-Type")) return SetContentType(std::move(value));
   if (!FitsHeadLine(name, value)) {
     return page_errors::HeadLineTooLong(u"Response.AddHeader",
                                         u"the header \"" + FromUtf8(name.substr(0, 40)) + u"\"");

@@ -183,8 +183,6 @@ class ResponseAccumulator {
   ResponseSink* sink_ = nullptr;  // not owned
 };
 
-// True for a non-empty HTTP token (the characters a field name may hold).
-bool IsHeaderToken(std::string_view name);
 // True when `value` holds no CR, LF or NUL.
 bool IsSafeHeaderValue(std::string_view value);
 

@@ -4,6 +4,7 @@
 
 #include "Automation/text.h"
 #include "Automation/variant.h"
+#include "Base/ascii.h"
 
 namespace arbora::host {
 
@@ -41,10 +42,8 @@ ParameterList MakeServerVariables(const PageRequestData& request,
     for (const char c : name) {
       if (c == '-') {
         variable += u'_';
-      } else if (c >= 'a' && c <= 'z') {
-        variable += static_cast<char16_t>(c - 'a' + 'A');
       } else {
-        variable += static_cast<char16_t>(static_cast<unsigned char>(c));
+        variable += static_cast<char16_t>(base::ToUpperAscii(static_cast<unsigned char>(c)));
       }
     }
     variables.Add(std::move(variable), FromUtf8(value));

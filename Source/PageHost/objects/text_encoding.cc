@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "Base/ascii.h"
+#include "Base/hex.h"
+
 namespace arbora::host {
 
 using automation::String;
@@ -35,22 +38,20 @@ String HtmlEncode(StringView text) {
 }
 
 String UrlEncode(StringView text) {
-  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
   const std::string bytes = automation::ToUtf8(text);
   String out;
   out.reserve(bytes.size());
   for (const char byte : bytes) {
     const auto b = static_cast<unsigned char>(byte);
-    const bool unreserved = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
-                            (b >= '0' && b <= '9') || b == '-' || b == '_' || b == '.' || b == '~';
+    const bool unreserved = base::IsAsciiAlnum(b) || b == '-' || b == '_' || b == '.' || b == '~';
     if (unreserved) {
       out += static_cast<char16_t>(b);
     } else if (b == ' ') {
       out += u'+';
     } else {
       out += u'%';
-      out += kHex[b >> 4];
-      out += kHex[b & 0xF];
+      out += base::UpperHexDigit(b >> 4);
+      out += base::UpperHexDigit(b & 0xF);
     }
   }
   return out;

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "Automation/code_pages.h"
+#include "Base/utf.h"
 #include "PageHost/script/page_syntax.h"
-#include "PageHost/script/utf8.h"
 
 namespace arbora::host {
 
@@ -31,7 +31,7 @@ bool IsSupportedCodePage(uint32_t code_page) {
 
 ScriptStatus DecodeToUtf8(std::string& text, uint32_t code_page) {
   if (code_page == automation::kUtf8CodePage) {
-    if (const size_t bad = FindInvalidUtf8(text); bad != std::string_view::npos) {
+    if (const size_t bad = base::FindInvalidUtf8(text); bad != std::string_view::npos) {
       return PageError("the file is not UTF-8", {},
                        1 + CountLineEnds(std::string_view(text).substr(0, bad)));
     }

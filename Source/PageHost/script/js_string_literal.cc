@@ -1,9 +1,10 @@
 #include "PageHost/script/js_string_literal.h"
 
+#include "Base/hex.h"
+
 namespace arbora::host {
 
 void AppendJsStringLiteral(std::string_view text, std::string& out) {
-  static constexpr char kHex[] = "0123456789abcdef";
   out.reserve(out.size() + text.size() + 2);
   out += '"';
   for (size_t i = 0; i < text.size(); ++i) {
@@ -29,8 +30,8 @@ void AppendJsStringLiteral(std::string_view text, std::string& out) {
     }
     if (c < 0x20) {
       out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
+      out += base::LowerHexDigit(c >> 4);
+      out += base::LowerHexDigit(c & 0xF);
     } else if (c == 0xE2 && i + 2 < text.size() && text[i + 1] == '\x80' &&
                (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
       // U+2028 and U+2029 end a line in JavaScript source, even inside a

@@ -1,32 +1,21 @@
 #include "PageHost/script/markup_attributes.h"
 
+#include "Base/ascii.h"
+
 namespace arbora::host {
 
 namespace {
 
-char LowerChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool IsAttributeNameChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '-' || c == ':' || c == '.';
+  return base::IsAsciiAlnum(c) || c == '_' || c == '-' || c == ':' || c == '.';
 }
 
 }  // namespace
 
 bool IsMarkupSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-std::string LowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = LowerChar(c);
-  return lower;
-}
-
 bool HasPrefixNoCase(std::string_view text, size_t at, std::string_view lower_prefix) {
-  if (at > text.size() || text.size() - at < lower_prefix.size()) return false;
-  for (size_t i = 0; i < lower_prefix.size(); ++i) {
-    if (LowerChar(text[at + i]) != lower_prefix[i]) return false;
-  }
-  return true;
+  return at <= text.size() && base::StartsWithIgnoringAsciiCase(text.substr(at), lower_prefix);
 }
 
 size_t FindNoCase(std::string_view text, std::string_view lower_needle, size_t from) {
@@ -52,7 +41,7 @@ ScriptOr<std::vector<MarkupAttribute>> ParseMarkupAttributes(std::string_view li
       return PageError("unexpected '" + std::string(1, list[p]) + "'");
     }
     MarkupAttribute attribute;
-    attribute.name = LowerAscii(list.substr(name_start, p - name_start));
+    attribute.name = base::ToLowerAscii(list.substr(name_start, p - name_start));
     skip_spaces();
     if (p == list.size() || list[p] != '=') {
       if (valueless == Valueless::kRefused) {

@@ -32,7 +32,6 @@ ScriptOr<std::vector<MarkupAttribute>> ParseMarkupAttributes(std::string_view li
                                                              Valueless valueless);
 
 bool IsMarkupSpace(char c);
-std::string LowerAscii(std::string_view text);
 // Whether `text` holds `lower_prefix` (lower-case) at `at`, in any case.
 bool HasPrefixNoCase(std::string_view text, size_t at, std::string_view lower_prefix);
 // The first position at or after `from` where `lower_needle` (lower-case)

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "Base/ascii.h"
 #include "PageHost/script/code_page.h"
 #include "PageHost/script/markup_attributes.h"
 #include "PageHost/script/page_syntax.h"
@@ -218,7 +219,8 @@ class PageParser {
     std::unordered_set<std::string> names;
     for (const FoundTypeLibrary& found : type_libraries_) {
       const TypeLibraryReference& r = found.reference;
-      std::string key = r.libid ? automation::ToString(*r.libid) : "name:" + LowerAscii(r.name);
+      std::string key =
+          r.libid ? automation::ToString(*r.libid) : "name:" + base::ToLowerAscii(r.name);
       if (r.version)
         key += "/" + std::to_string(r.version->major) + "." + std::to_string(r.version->minor);
       if (!libraries.insert(key).second) continue;

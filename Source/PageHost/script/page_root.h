@@ -28,7 +28,8 @@ class PageRoot {
   // The file at `virtual_path` (a leading "/" is optional) below the root.
   ScriptOr<RootedFile> ResolveVirtual(std::string_view virtual_path) const;
   // The file at `relative_path` from the folder of `from`.
-  ScriptOr<RootedFile> ResolveRelative(const RootedFile& from, std::string_view relative_path) const;
+  ScriptOr<RootedFile> ResolveRelative(const RootedFile& from,
+                                       std::string_view relative_path) const;
 
   const std::filesystem::path& folder() const { return folder_; }
 
@@ -39,8 +40,8 @@ class PageRoot {
   // "." and symbolic links are resolved, or it is refused (kPage, with
   // neither path nor line: the caller knows who asked).
   enum class Leading { kRoot, kMachineRoot };  // what a leading "/" means
-  ScriptOr<RootedFile> Confine(const std::filesystem::path& base, std::string_view path,
-                             Leading leading) const;
+  ScriptOr<RootedFile> Confine(const std::filesystem::path& start, std::string_view path,
+                               Leading leading) const;
 
   std::filesystem::path folder_;  // canonical
 };

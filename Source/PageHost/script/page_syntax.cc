@@ -1,9 +1,9 @@
 #include "PageHost/script/page_syntax.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 
+#include "Base/ascii.h"
 #include "PageHost/script/markup_attributes.h"
 
 namespace arbora::host {
@@ -170,7 +170,7 @@ class Scanner {
     SkipSpaces(p);
     if (p == name_start) return malformed();
     const size_t name_end = SkipName(p);
-    const std::string name = LowerAscii(text_.substr(p, name_end - p));
+    const std::string name = base::ToLowerAscii(text_.substr(p, name_end - p));
     IncludeKind kind;
     if (name == "file") {
       kind = IncludeKind::kFile;
@@ -210,7 +210,7 @@ class Scanner {
         ParseMarkupAttributes(text_.substr(list, end - list), Valueless::kRefused);
     if (!attributes.ok()) return fail(attributes.error().message);
     const MarkupAttribute* type = Find(*attributes, "type");
-    if (type == nullptr || LowerAscii(type->value) != "typelib") {
+    if (type == nullptr || base::ToLowerAscii(type->value) != "typelib") {
       return fail("only TYPE=\"TypeLib\" is supported");
     }
     TypeLibraryReference reference;
@@ -263,7 +263,7 @@ class Scanner {
       return PageError("malformed <script> tag: " + attributes.error().message, {}, tag_line);
     }
     const MarkupAttribute* runat = Find(*attributes, "runat");
-    if (runat == nullptr || LowerAscii(runat->value) != "server") return false;
+    if (runat == nullptr || base::ToLowerAscii(runat->value) != "server") return false;
 
     const auto fail = [tag_line](std::string message) {
       return PageError(std::move(message), {}, tag_line);
@@ -356,9 +356,7 @@ class Scanner {
   }
 
   size_t SkipName(size_t p) const {
-    while (p < text_.size() &&
-           (std::isalnum(static_cast<unsigned char>(text_[p])) || text_[p] == '_'))
-      ++p;
+    while (p < text_.size() && (base::IsAsciiAlnum(text_[p]) || text_[p] == '_')) ++p;
     return p;
   }
 

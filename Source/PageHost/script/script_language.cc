@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "PageHost/script/markup_attributes.h"
+#include "Base/ascii.h"
 
 namespace arbora::host {
 
 std::optional<ScriptLanguage> LanguageNamed(std::string_view name) {
-  const std::string lower = LowerAscii(name);
+  const std::string lower = base::ToLowerAscii(name);
   if (lower == "jscript" || lower == "javascript" || lower == "ecmascript") {
     return ScriptLanguage::kJScript;
   }

@@ -1,17 +1,11 @@
 #pragma once
 
-// UTF-8 checks and the conversion of the engine's strings to UTF-8.
+// The conversion of the engine's strings to UTF-8.
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace arbora::host {
-
-// The offset of the first byte of `text` that does not begin a well-formed
-// UTF-8 sequence (overlong forms, surrogates and code points above U+10FFFF
-// are ill-formed), or std::string_view::npos when all of `text` is UTF-8.
-size_t FindInvalidUtf8(std::string_view text);
 
 // Appends `text`, a string as the script engine holds it, to `out` as UTF-8.
 // The engine keeps characters outside the Basic Multilingual Plane that

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "Base/hex.h"
+
 namespace arbora {
 
 using automation::String;
@@ -9,13 +11,12 @@ using automation::StringView;
 
 namespace {
 bool NeedsPercent(char16_t c) {
-  return c < 0x20 || c == 0x7F || c == u'%' || c == u'&' || c == u'#' || c == u'+' ||
-         c == u'"' || c == u' ';
+  return c < 0x20 || c == 0x7F || c == u'%' || c == u'&' || c == u'#' || c == u'+' || c == u'"' ||
+         c == u' ';
 }
 }  // namespace
 
 void AppendUrlKey(String& out, StringView key) {
-  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
   size_t start = 0;
   for (size_t i = 0; i < key.size(); ++i) {
     const char16_t c = key[i];
@@ -24,8 +25,8 @@ void AppendUrlKey(String& out, StringView key) {
     // Every character that needs encoding is ASCII: its UTF-8 form is the
     // one byte.
     out += u'%';
-    out += kHex[c >> 4];
-    out += kHex[c & 0xF];
+    out += base::UpperHexDigit(c >> 4);
+    out += base::UpperHexDigit(c & 0xF);
     start = i + 1;
   }
   out.append(key, start, key.size() - start);
@@ -33,8 +34,7 @@ void AppendUrlKey(String& out, StringView key) {
 
 void AppendAttributeText(String& out, StringView text) {
   size_t start = 0;
-  for (size_t quote = text.find(u'"'); quote != StringView::npos;
-       quote = text.find(u'"', start)) {
+  for (size_t quote = text.find(u'"'); quote != StringView::npos; quote = text.find(u'"', start)) {
     out.append(text, start, quote - start);
     out += u"&quot;";
     start = quote + 1;

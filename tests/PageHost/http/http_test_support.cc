@@ -9,7 +9,7 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 
-#include "PageHost/http/ascii.h"
+#include "Base/ascii.h"
 
 namespace arbora::host::testing {
 namespace asio = boost::asio;
@@ -18,14 +18,14 @@ namespace http = beast::http;
 
 std::string Response::Field(std::string_view name) const {
   for (const auto& [field, value] : fields) {
-    if (internal::EqualsIgnoringCase(field, name)) return value;
+    if (base::EqualsIgnoringAsciiCase(field, name)) return value;
   }
   return {};
 }
 
 size_t Response::Count(std::string_view name) const {
   size_t count = 0;
-  for (const auto& field : fields) count += internal::EqualsIgnoringCase(field.first, name);
+  for (const auto& field : fields) count += base::EqualsIgnoringAsciiCase(field.first, name);
   return count;
 }
 

@@ -1,6 +1,7 @@
 #include "fake_page.h"
 
 #include "Automation/enumerator.h"
+#include "Base/ascii.h"
 
 namespace arbora::testing {
 
@@ -41,7 +42,10 @@ String Decode(std::string_view text) {
 
 const TableFor<FakeValueList>& FakeValueList::Table() {
   static const TableFor<FakeValueList> table =
-      TableBuilder<FakeValueList>({.name = "FakeValueList", .interface_name = "IStringList", .version = {1, 0}, .creatable = Creatable::kNo})
+      TableBuilder<FakeValueList>({.name = "FakeValueList",
+                                   .interface_name = "IStringList",
+                                   .version = {1, 0},
+                                   .creatable = Creatable::kNo})
           .Member("Item", automation::kDispIdValue, Type::String())
           .Get<&FakeValueList::Joined>()
           .Member("Count", 1, Type::Long())
@@ -77,8 +81,9 @@ FakeRequest::FakeRequest(String url, std::string query) : url_(std::move(url)) {
     std::string_view segment(query.data() + start, end - start);
     if (!segment.empty()) {
       size_t eq = segment.find('=');
-      params_.emplace_back(Decode(segment.substr(0, eq)),
-                           eq == std::string_view::npos ? String() : Decode(segment.substr(eq + 1)));
+      params_.emplace_back(Decode(segment.substr(0, eq)), eq == std::string_view::npos
+                                                              ? String()
+                                                              : Decode(segment.substr(eq + 1)));
     }
     start = end + 1;
   }
@@ -86,7 +91,10 @@ FakeRequest::FakeRequest(String url, std::string query) : url_(std::move(url)) {
 
 const TableFor<FakeRequest>& FakeRequest::Table() {
   static const TableFor<FakeRequest> table =
-      TableBuilder<FakeRequest>({.name = "FakeRequest", .interface_name = "IRequest", .version = {1, 0}, .creatable = Creatable::kNo})
+      TableBuilder<FakeRequest>({.name = "FakeRequest",
+                                 .interface_name = "IRequest",
+                                 .version = {1, 0},
+                                 .creatable = Creatable::kNo})
           .Member("ServerVariables", 1, Type::String(),
                   {{"Name", Type::String(), Presence::kRequired, Passing::kByValue}})
           .Get<&FakeRequest::ServerVariables>()
@@ -98,7 +106,7 @@ const TableFor<FakeRequest>& FakeRequest::Table() {
 }
 
 ErrorOr<String> FakeRequest::ServerVariables(const String& name) {
-  if (automation::EqualsIgnoringCase(name, "URL")) return url_;
+  if (base::EqualsIgnoringAsciiCase(name, "URL")) return url_;
   return String();
 }
 
@@ -106,14 +114,17 @@ ErrorOr<Ref<automation::IDispatch>> FakeRequest::QueryString(const String& name)
   ++query_reads;
   std::vector<String> values;
   for (const auto& [key, value] : params_) {
-    if (automation::EqualsIgnoringCase(key, name)) values.push_back(value);
+    if (base::EqualsIgnoringAsciiCase(key, name)) values.push_back(value);
   }
   return Ref<automation::IDispatch>(automation::MakeRef<FakeValueList>(std::move(values)));
 }
 
 const TableFor<FakeResponse>& FakeResponse::Table() {
   static const TableFor<FakeResponse> table =
-      TableBuilder<FakeResponse>({.name = "FakeResponse", .interface_name = "IResponse", .version = {1, 0}, .creatable = Creatable::kNo})
+      TableBuilder<FakeResponse>({.name = "FakeResponse",
+                                  .interface_name = "IResponse",
+                                  .version = {1, 0},
+                                  .creatable = Creatable::kNo})
           .Member("Write", 1, Type::None(),
                   {{"Text", Type::String(), Presence::kRequired, Passing::kByValue}})
           .Method<&FakeResponse::Write>()
@@ -139,7 +150,10 @@ std::string FakeResponse::Text() const {
 
 const TableFor<FakeContext>& FakeContext::Table() {
   static const TableFor<FakeContext> table =
-      TableBuilder<FakeContext>({.name = "FakeContext", .interface_name = "IScriptingContext", .version = {1, 0}, .creatable = Creatable::kNo})
+      TableBuilder<FakeContext>({.name = "FakeContext",
+                                 .interface_name = "IScriptingContext",
+                                 .version = {1, 0},
+                                 .creatable = Creatable::kNo})
           .Member("Response", 1, Type::Object())
           .Get<&FakeContext::Response>()
           .Member("Request", 2, Type::Object())

@@ -35,6 +35,7 @@
 
 #include "Automation/text.h"
 #include "Automation/variant.h"
+#include "Base/ascii.h"
 #include "TreeView/view/tree_view.h"
 #include "fake_page.h"
 
@@ -304,7 +305,7 @@ class ModelTreeView {
   std::vector<String> Values(std::string_view name) const {
     std::vector<String> values;
     for (const auto& [n, v] : params) {
-      if (automation::EqualsIgnoringCase(n, name)) values.push_back(v);
+      if (base::EqualsIgnoringAsciiCase(n, name)) values.push_back(v);
     }
     return values;
   }

@@ -1,4 +1,4 @@
-#include "Automation/text.h"
+#include "Base/utf.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace arbora::automation {
+namespace arbora::base {
 namespace {
 
 std::string Bytes(std::initializer_list<uint8_t> bytes) {
@@ -30,7 +30,7 @@ std::string Hex(std::string_view bytes) {
 TEST(FromUtf8, DecodesWellFormedTextAtEveryLengthBoundary) {
   struct Case {
     std::string utf8;
-    String expected;
+    std::u16string expected;
   } const cases[] = {
       {"", u""},
       {"Key 1", u"Key 1"},
@@ -53,7 +53,7 @@ TEST(FromUtf8, DecodesWellFormedTextAtEveryLengthBoundary) {
 TEST(FromUtf8, ReplacesEachMaximalIllFormedSubpart) {
   struct Case {
     std::string utf8;
-    String expected;
+    std::u16string expected;
   } const cases[] = {
       {Bytes({0x80}), u"\uFFFD"},                                      // stray continuation
       {Bytes({0xBF, 0x41}), u"\uFFFDA"},                               //
@@ -145,7 +145,7 @@ class LiteralDecoder {
   std::vector<uint64_t> prefixes_;
 };
 
-std::u32string CodePoints(const String& text) {
+std::u32string CodePoints(const std::u16string& text) {
   std::u32string out;
   for (size_t i = 0; i < text.size(); ++i) {
     const char16_t c = text[i];
@@ -179,7 +179,7 @@ TEST(FromUtf8, AgreesWithLiteralDecoderOnRandomBytes) {
 
 TEST(ToUtf8, EncodesPairsAndReplacesUnpairedSurrogates) {
   struct Case {
-    String text;
+    std::u16string text;
     std::string expected;
   } const cases[] = {
       {u"", ""},
@@ -187,11 +187,12 @@ TEST(ToUtf8, EncodesPairsAndReplacesUnpairedSurrogates) {
       {u"\u0080\u07FF\u0800\uFFFF",
        Bytes({0xC2, 0x80, 0xDF, 0xBF, 0xE0, 0xA0, 0x80, 0xEF, 0xBF, 0xBF})},
       {u"\U00010000\U0010FFFF", Bytes({0xF0, 0x90, 0x80, 0x80, 0xF4, 0x8F, 0xBF, 0xBF})},
-      {String(1, 0xD800), "\xEF\xBF\xBD"},                               // high at the end
-      {String{0xD83C, u'x'}, "\xEF\xBF\xBDx"},                           // high before a non-low
-      {String{u'x', 0xDF33}, "x\xEF\xBF\xBD"},                           // lone low
-      {String{0xDF33, 0xD83C}, "\xEF\xBF\xBD\xEF\xBF\xBD"},              // pair in the wrong order
-      {String{0xD83C, 0xD83C, 0xDF33}, "\xEF\xBF\xBD\xF0\x9F\x8C\xB3"},  // only the second pairs
+      {std::u16string(1, 0xD800), "\xEF\xBF\xBD"},                   // high at the end
+      {std::u16string{0xD83C, u'x'}, "\xEF\xBF\xBDx"},               // high before a non-low
+      {std::u16string{u'x', 0xDF33}, "x\xEF\xBF\xBD"},               // lone low
+      {std::u16string{0xDF33, 0xD83C}, "\xEF\xBF\xBD\xEF\xBF\xBD"},  // pair in the wrong order
+      {std::u16string{0xD83C, 0xD83C, 0xDF33},
+       "\xEF\xBF\xBD\xF0\x9F\x8C\xB3"},  // only the second pairs
   };
   for (const Case& c : cases) EXPECT_EQ(Hex(ToUtf8(c.text)), Hex(c.expected));
 }
@@ -203,7 +204,7 @@ TEST(Utf8, RoundTripsRandomScalarValues) {
   std::uniform_int_distribution<uint32_t> any(0, 0x10FFFF);
   for (int round = 0; round < 2000; ++round) {
     std::u32string cps;
-    String text;
+    std::u16string text;
     for (int k = 0; k < 8; ++k) {
       uint32_t cp = k % 2 ? small(rng) : any(rng);
       if (cp >= 0xD800 && cp <= 0xDFFF) cp -= 0x800;
@@ -221,32 +222,26 @@ TEST(Utf8, RoundTripsRandomScalarValues) {
   }
 }
 
-TEST(EqualsIgnoringCase, FoldsAsciiLettersOnly) {
+TEST(FindInvalidUtf8, FindsTheFirstIllFormedSequence) {
   struct Case {
-    String a;
-    std::string b;
-    bool equal;
-  } const cases[] = {
-      {u"", "", true},        {u"Key", "KEY", true},   {u"expandedImage", "ExpandedImage", true},
-      {u"Key", "Kez", false}, {u"Key", "Keys", false}, {u"Keys", "Key", false},
-      {u"@", "`", false},  // 0x40 and 0x60 differ by the case bit but are not letters
-      {u"[", "{", false},     {u"^", "~", false},
+    std::string text;
+    size_t bad;
   };
-  for (const Case& c : cases) {
-    const String wide(c.b.begin(), c.b.end());
-    EXPECT_EQ(EqualsIgnoringCase(c.a, wide), c.equal) << c.b;
-    EXPECT_EQ(EqualsIgnoringCase(wide, c.a), c.equal) << c.b;
-    EXPECT_EQ(EqualsIgnoringCase(c.a, std::string_view(c.b)), c.equal) << c.b;
-  }
-}
-
-TEST(EqualsIgnoringCase, LeavesNonAsciiAlone) {
-  EXPECT_FALSE(EqualsIgnoringCase(u"\u00E9", u"\u00C9"));  // é and É
-  EXPECT_TRUE(EqualsIgnoringCase(u"caf\u00E9", u"CAF\u00E9"));
-  // A byte past 0x7F is not a character, so it never equals the 16-bit unit
-  // of the same value.
-  EXPECT_FALSE(EqualsIgnoringCase(u"\u00E9", std::string_view("\xE9")));
+  const Case cases[] = {
+      {"", std::string::npos},
+      {"plain ascii", std::string::npos},
+      {"\u00e9\u20ac\U0001F600\U0010FFFF", std::string::npos},
+      {"ab\xE9z", 2},           // Latin-1 é
+      {"a\xC0\xAF", 1},         // overlong "/"
+      {"a\xE0\x80\xAF", 1},     // overlong, three bytes
+      {"\xED\xA0\x80", 0},      // a surrogate
+      {"\xF4\x90\x80\x80", 0},  // above U+10FFFF
+      {"ok\xF0\x9F\x98", 2},    // cut short
+      {"\x80", 0},              // a lone continuation byte
+      {"\u00e9\xE2\x82z", 2},   // bad continuation
+  };
+  for (const Case& c : cases) EXPECT_EQ(FindInvalidUtf8(c.text), c.bad) << c.text;
 }
 
 }  // namespace
-}  // namespace arbora::automation
+}  // namespace arbora::base
