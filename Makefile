@@ -1,11 +1,16 @@
 # Front end over CMake. `make run` is the main job (serve the sample site),
 # `make test` runs every test (plain build, then again under ASan + UBSan),
-# then every fuzzer for 20 seconds.
+# the threaded tests under ThreadSanitizer, then every fuzzer for 20
+# seconds. `make lint` checks the formatting and runs clang-tidy.
 
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+TSAN_BUILD ?= build-tsan
+# The tests run under ThreadSanitizer: the ones with threads of their own
+# (the HTTP server, the host end to end, the engine's and the deadline's).
+TSAN_TESTS ?= PageHost_(http|app)_|PageHost_script_script_engine_test|Automation_deadline_test
 # How long `make fuzz` runs each fuzzer.
 SECONDS ?= 60
 # How many fuzzers run at once.
@@ -21,8 +26,8 @@ REGISTRY ?= $(BUILD)/registry.db
 # DESTDIR, when set, is put in front of every installed path, for packaging.
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build run example install test test-plain test-asan test-browser \
-  test-fuzz fuzz bench clean
+.PHONY: all deps configure build run example install lint test test-plain test-asan test-tsan \
+  test-browser test-fuzz fuzz bench clean
 
 all: build
 
@@ -46,7 +51,11 @@ install: build
 example: build
 	@$(BUILD)/examples/print_tree
 
-test: test-plain test-asan test-browser test-fuzz
+# clang-format over every C++ file, clang-tidy over Source/ (scripts/lint.sh).
+lint: configure
+	@scripts/lint.sh $(BUILD) $(JOBS)
+
+test: test-plain test-asan test-tsan test-browser test-fuzz
 
 test-plain: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -56,6 +65,16 @@ test-asan: deps
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
+# The whole tree built with clang and -Werror, so that both compilers'
+# warnings stay clean, and instrumented by ThreadSanitizer, which runs the
+# TSAN_TESTS. A report is a failure (halt_on_error), and nothing is
+# suppressed.
+test-tsan: deps
+	@CC=clang-14 CXX=clang++-14 cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=TSan -DARBORA_TSAN=ON \
+	  -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS)
+	@cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 
 # The sample site in a real browser (Debian's chromium, driven through
 # playwright-core; both installed on first use).
@@ -81,4 +100,4 @@ bench: build
 	@$(BUILD)/bench/show_bench
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)

@@ -67,17 +67,17 @@ Variant Variant::Error(StatusCode code) {
 
 Variant Variant::Reference(const Variant* target) {
   Variant v;
-  v.v_ = Reference_{target};
+  v.v_ = ReferenceValue{target};
   return v;
 }
 
 const Variant& Variant::Deref() const noexcept {
   const Variant* v = this;
-  while (const auto* r = std::get_if<Reference_>(&v->v_)) v = r->target;
+  while (const auto* r = std::get_if<ReferenceValue>(&v->v_)) v = r->target;
   return *v;
 }
 
-bool Variant::is_reference() const noexcept { return std::holds_alternative<Reference_>(v_); }
+bool Variant::is_reference() const noexcept { return std::holds_alternative<ReferenceValue>(v_); }
 
 VarType Variant::type() const noexcept {
   static constexpr VarType kByIndex[] = {

@@ -91,11 +91,11 @@ class Variant {
   struct ErrorValue {
     StatusCode code;
   };
-  struct Reference_ {
+  struct ReferenceValue {
     const Variant* target;
   };
   using Storage = std::variant<std::monostate, NullTag, BooleanValue, int16_t, int32_t, double,
-                               String, Ref<IDispatch>, ErrorValue, Ref<IUnknown>, Reference_>;
+                               String, Ref<IDispatch>, ErrorValue, Ref<IUnknown>, ReferenceValue>;
   Storage v_;
 };
 

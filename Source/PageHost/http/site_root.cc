@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <utility>
 
 #include "Base/ascii.h"
 #include "Base/path_segments.h"
@@ -144,8 +145,7 @@ Resolution SiteRoot::Resolve(std::string_view decoded_path) const {
       return result;
     }
     const std::vector<std::string> documents = MatchEntries(file, kDefaultDocuments);
-    fs::path folder = std::move(file);
-    file.clear();
+    fs::path folder = std::exchange(file, {});
     for (const std::string& name : documents) {
       if (name.empty()) continue;
       fs::path c = fs::canonical(folder / name, ec);
