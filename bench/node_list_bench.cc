@@ -102,9 +102,6 @@ void BM_RemoveRandomPositions(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * (n / 2));
 }
-BENCHMARK(BM_RemoveRandomPositions)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RemoveRandomPositions)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -62,11 +62,10 @@ void BM_ShowFullyExpanded(benchmark::State& state) {
   }
   state.SetComplexityN(n);
   state.SetItemsProcessed(state.iterations() * n);
-  state.counters["rows"] = static_cast<double>(p->page.response->write_calls) /
-                           static_cast<double>(state.iterations());
-  state.counters["MB_per_show"] =
-      2.0 * static_cast<double>(p->page.response->characters) / 1e6 /
-      static_cast<double>(state.iterations());
+  state.counters["rows"] =
+      static_cast<double>(p->page.response->write_calls) / static_cast<double>(state.iterations());
+  state.counters["MB_per_show"] = 2.0 * static_cast<double>(p->page.response->characters) / 1e6 /
+                                  static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ShowFullyExpanded)
     ->ArgsProduct({{1000, 10000, 100000, 1000000}, {kBalanced}})

@@ -23,12 +23,11 @@
 //   }
 //
 // Handlers receive arguments already converted to their declared types:
-//   Boolean -> bool (or int16_t, the stored 16-bit value), Long -> int32_t, String -> const String& (or StringView),
-//   Object -> Ref<IDispatch> (or IDispatch*), Variant -> const Variant&
-//   (as the caller passed it, possibly by reference; the omitted-argument
-//   marker when left out). An optional Boolean, Long, String or Object
-//   parameter arrives as std::optional<...>, empty when omitted. A let or set
-//   handler takes the assigned value as its last parameter; that one is never
+//   Boolean -> bool (or int16_t, the stored 16-bit value), Long -> int32_t, String -> const String&
+//   (or StringView), Object -> Ref<IDispatch> (or IDispatch*), Variant -> const Variant& (as the
+//   caller passed it, possibly by reference; the omitted-argument marker when left out). An
+//   optional Boolean, Long, String or Object parameter arrives as std::optional<...>, empty when
+//   omitted. A let or set handler takes the assigned value as its last parameter; that one is never
 //   by reference, and a let's object has been replaced by its default value.
 //   A handler that keeps a Variant parameter keeps a copy of its Deref(): the
 //   argument itself may point into the caller's frame. A handler returns

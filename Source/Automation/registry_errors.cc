@@ -45,8 +45,8 @@ Status EntryPointNotFound(std::string_view path, std::string_view entry_point) {
 }
 
 Status NotALibrary(std::string_view path, std::string_view why) {
-  return Make(kBadExeFormatCode,
-              Join(Join(path, " is not a valid shared library"), why.empty() ? "" : Join(": ", why)));
+  return Make(kBadExeFormatCode, Join(Join(path, " is not a valid shared library"),
+                                      why.empty() ? "" : Join(": ", why)));
 }
 
 Status LibraryNotRegistered(std::string_view what) {

@@ -43,8 +43,9 @@ ErrorOr<std::string> HomeFolder() {
       found->pw_dir && found->pw_dir[0]) {
     return std::string(found->pw_dir);
   }
-  return errors::Fail(u"Registry: no home folder for the per-user registry; set HOME or "
-                      u"ARBORA_REGISTRY");
+  return errors::Fail(
+      u"Registry: no home folder for the per-user registry; set HOME or "
+      u"ARBORA_REGISTRY");
 }
 
 ErrorOr<Location> Resolve() {

@@ -33,7 +33,9 @@ class Statement {
  public:
   static ErrorOr<Statement> Prepare(sqlite3* db, std::string_view sql);
   Statement(Statement&& other) noexcept
-      : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)), bind_error_(other.bind_error_) {}
+      : db_(other.db_),
+        stmt_(std::exchange(other.stmt_, nullptr)),
+        bind_error_(other.bind_error_) {}
   Statement& operator=(Statement&&) = delete;
   Statement(const Statement&) = delete;
   ~Statement();
@@ -74,7 +76,8 @@ Status InWriteTransaction(sqlite3* db, Body&& body) {
   if (s.ok()) s = Exec(db, "COMMIT");
   // A failed COMMIT may leave the transaction open (SQLITE_BUSY); a failed
   // statement inside one may or may not have ended it.
-  if (!s.ok() && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (!s.ok() && !sqlite3_get_autocommit(db))
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
   return s;
 }
 

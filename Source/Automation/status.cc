@@ -26,7 +26,8 @@ StatusCode Status::code() const noexcept { return state_ ? state_->code : 0; }
 
 int32_t Status::number() const noexcept {
   if (!state_) return 0;
-  if ((state_->code & 0xFFFF0000u) == 0x800A0000u) return static_cast<int32_t>(state_->code & 0xFFFFu);
+  if ((state_->code & 0xFFFF0000u) == 0x800A0000u)
+    return static_cast<int32_t>(state_->code & 0xFFFFu);
   return static_cast<int32_t>(state_->code);
 }
 

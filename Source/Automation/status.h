@@ -80,10 +80,10 @@ class [[nodiscard]] ErrorOr {
 #define ARBORA_CONCAT(a, b) ARBORA_CONCAT_INNER(a, b)
 
 // Returns the Status of `expr` from the enclosing function when it failed.
-#define ARBORA_TRY(expr)                                           \
-  do {                                                             \
-    ::arbora::automation::Status arbora_try_status_ = (expr);      \
-    if (!arbora_try_status_.ok()) return arbora_try_status_;       \
+#define ARBORA_TRY(expr)                                      \
+  do {                                                        \
+    ::arbora::automation::Status arbora_try_status_ = (expr); \
+    if (!arbora_try_status_.ok()) return arbora_try_status_;  \
   } while (false)
 
 // Evaluates `expr` (an ErrorOr); on failure returns its Status from the
@@ -92,7 +92,7 @@ class [[nodiscard]] ErrorOr {
 // the unbraced body of an if, else or loop.
 #define ARBORA_TRY_ASSIGN(lhs, expr) \
   ARBORA_TRY_ASSIGN_IMPL(ARBORA_CONCAT(arbora_try_result_, __LINE__), lhs, expr)
-#define ARBORA_TRY_ASSIGN_IMPL(tmp, lhs, expr) \
-  auto tmp = (expr);                           \
+#define ARBORA_TRY_ASSIGN_IMPL(tmp, lhs, expr)   \
+  auto tmp = (expr);                             \
   if (!tmp.ok()) return std::move(tmp).status(); \
   lhs = std::move(tmp).value()

@@ -81,9 +81,8 @@ bool Variant::is_reference() const noexcept { return std::holds_alternative<Refe
 
 VarType Variant::type() const noexcept {
   static constexpr VarType kByIndex[] = {
-      VarType::kEmpty,  VarType::kNull,     VarType::kBoolean, VarType::kInteger,
-      VarType::kLong,   VarType::kDouble,   VarType::kString,  VarType::kDispatch,
-      VarType::kError,  VarType::kUnknown,
+      VarType::kEmpty,  VarType::kNull,   VarType::kBoolean,  VarType::kInteger, VarType::kLong,
+      VarType::kDouble, VarType::kString, VarType::kDispatch, VarType::kError,   VarType::kUnknown,
   };
   return kByIndex[Deref().v_.index()];
 }

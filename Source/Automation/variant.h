@@ -47,7 +47,7 @@ class Variant {
   static Variant Null();
   static Variant Boolean(int16_t value);  // stored unchanged
   template <class T>
-    requires std::same_as<T, bool>
+  requires std::same_as<T, bool>
   static Variant Boolean(T) = delete;  // would store 1, not True: use Bool()
   static Variant Bool(bool value) { return Boolean(value ? kTrue : kFalse); }
   static Variant Integer(int16_t value);

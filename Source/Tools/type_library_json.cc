@@ -54,7 +54,8 @@ void WriteClass(JsonWriter& json, const ClassRecord& c) {
     json.Field("interface", info.interface_name).Field("iid", automation::ToString(info.iid));
   }
   json.Key("aliases").BeginArray(Layout::kInline);
-  for (const automation::Guid& alias : c.interface_aliases) json.String(automation::ToString(alias));
+  for (const automation::Guid& alias : c.interface_aliases)
+    json.String(automation::ToString(alias));
   json.EndArray();
   if (c.table) {
     json.Key("members").BeginArray();

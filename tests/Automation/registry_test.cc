@@ -22,7 +22,9 @@ using arbora::testing::TempFolder;
 
 // ---- Two small libraries' records ----
 
-constexpr Guid Id(uint32_t n) { return {0x7a110000u + n, 0x0b0c, 0x4d0e, {0x81, 0, 0, 0, 0, 0, 0, 0}}; }
+constexpr Guid Id(uint32_t n) {
+  return {0x7a110000u + n, 0x0b0c, 0x4d0e, {0x81, 0, 0, 0, 0, 0, 0, 0}};
+}
 
 class IAlpha : public IDispatch {
  public:
@@ -48,28 +50,26 @@ class Named : public DispatchObject<Self, I> {
 class Alpha final : public Named<Alpha, IAlpha> {
  public:
   static const TableFor<Alpha>& Table() {
-    static const TableFor<Alpha> table =
-        TableBuilder<Alpha>({.name = "Alpha",
-                             .interface_name = "IAlpha",
-                             .version = {2, 1},
-                             .creatable = Creatable::kYes})
-            .Member("Answer", 1, Type::Long())
-            .Get<&Alpha::Answer>()
-            .Build();
+    static const TableFor<Alpha> table = TableBuilder<Alpha>({.name = "Alpha",
+                                                              .interface_name = "IAlpha",
+                                                              .version = {2, 1},
+                                                              .creatable = Creatable::kYes})
+                                             .Member("Answer", 1, Type::Long())
+                                             .Get<&Alpha::Answer>()
+                                             .Build();
     return table;
   }
 };
 class Beta final : public Named<Beta, IBeta> {
  public:
   static const TableFor<Beta>& Table() {
-    static const TableFor<Beta> table =
-        TableBuilder<Beta>({.name = "Beta",
-                            .interface_name = "IBeta",
-                            .version = {1, 0},
-                            .creatable = Creatable::kYes})
-            .Member("Answer", 1, Type::Long())
-            .Get<&Beta::Answer>()
-            .Build();
+    static const TableFor<Beta> table = TableBuilder<Beta>({.name = "Beta",
+                                                            .interface_name = "IBeta",
+                                                            .version = {1, 0},
+                                                            .creatable = Creatable::kYes})
+                                            .Member("Answer", 1, Type::Long())
+                                            .Get<&Beta::Answer>()
+                                            .Build();
     return table;
   }
 };
@@ -86,8 +86,8 @@ const TypeLibraryRecord& AlphaRecord() {
       {kAlphaClass, &Alpha::Table(), kAlphaAliases, "Test.Alpha", "Apartment"},
       {kAlphaPartClass, &Beta::Table(), {}, "", "Apartment"},
   };
-  static const TypeLibraryRecord record{"AlphaLib", Id(100), {3, 4}, 1033, kReferences, classes,
-                                        {}};
+  static const TypeLibraryRecord record{"AlphaLib",  Id(100), {3, 4}, 1033,
+                                        kReferences, classes, {}};
   return record;
 }
 
@@ -116,9 +116,10 @@ std::vector<std::string> Dump(const std::string& path) {
     sqlite3_finalize(stmt);
   };
   std::vector<std::string> tables;
-  each_row("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name", [&](sqlite3_stmt* s) {
-    tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
-  });
+  each_row("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name",
+           [&](sqlite3_stmt* s) {
+             tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+           });
   for (const std::string& table : tables) {
     each_row("SELECT * FROM " + table, [&](sqlite3_stmt* s) {
       std::string row = table;
@@ -314,8 +315,8 @@ TEST(RegistryOpen, FailsClearlyForFilesThatAreNoRegistry) {
   std::ofstream(text_file) << "not a database, though long enough to look like a header";
   const std::string foreign = folder / "foreign.db";
   const std::string newer = folder / "newer.db";
-  for (const auto& [path, sql] : {std::pair{foreign, "CREATE TABLE t(x)"},
-                                  std::pair{newer, "PRAGMA user_version = 99"}}) {
+  for (const auto& [path, sql] :
+       {std::pair{foreign, "CREATE TABLE t(x)"}, std::pair{newer, "PRAGMA user_version = 99"}}) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
     EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);

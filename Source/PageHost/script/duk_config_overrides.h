@@ -32,7 +32,7 @@ extern "C" duk_bool_t arbora_duktape_exec_timeout_check(void *udata);
  * engine expands this macro in one place, duk_native_stack_check(), where
  * `thr` is the running thread. */
 #define DUK_USE_NATIVE_STACK_CHECK() \
-  arbora_duktape_native_stack_check((duk_bool_t) (thr)->heap->augmenting_error)
+  arbora_duktape_native_stack_check((duk_bool_t)(thr)->heap->augmenting_error)
 #if defined(__cplusplus)
 extern "C" duk_bool_t arbora_duktape_native_stack_check(duk_bool_t augmenting_error);
 #else

@@ -15,8 +15,8 @@
 #include "PageHost/script/compiled_page.h"
 #include "PageHost/script/page_cache.h"
 #include "PageHost/script/page_parser.h"
-#include "PageHost/script/script_error.h"
 #include "PageHost/script/page_root.h"
+#include "PageHost/script/script_error.h"
 
 namespace arbora::host {
 

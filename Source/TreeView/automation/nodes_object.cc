@@ -52,8 +52,9 @@ ErrorOr<Ref<NodeObject>> NodesObject::Add(V relative, std::optional<int32_t> rel
                                           V tool_tip_text) {
   // The arguments may point into the caller's frame; they are read during
   // this call only.
-  NodeArguments args{relative, relationship.value_or(0), key,    text,         image,
-                     expanded_image, url,               target, tool_tip_text};
+  NodeArguments args{relative,     relationship.value_or(0), key, text,
+                     image,        expanded_image,           url, target,
+                     tool_tip_text};
   ARBORA_TRY_ASSIGN(const Ref<ASPNode> node, nodes_->Add(args));
   return NodeObject::Of(node.get());
 }
@@ -75,10 +76,11 @@ const TableFor<NodesObject>& NodesObject::Table() {
                                  .interface_name = "_ASPNodes",
                                  .version = {1, 0},
                                  .creatable = automation::Creatable::kNo})
-          .Member("Add", 0x60030001, Type::Interface("ASPNode"),
-                  {Optional("Relative"), Optional("Relationship", Type::Enum("ASPCCTreeRelationship")),
-                   Optional("Key"), Optional("Text"), Optional("Image"), Optional("ExpandedImage"),
-                   Optional("URL"), Optional("Target"), Optional("ToolTipText")})
+          .Member(
+              "Add", 0x60030001, Type::Interface("ASPNode"),
+              {Optional("Relative"), Optional("Relationship", Type::Enum("ASPCCTreeRelationship")),
+               Optional("Key"), Optional("Text"), Optional("Image"), Optional("ExpandedImage"),
+               Optional("URL"), Optional("Target"), Optional("ToolTipText")})
           .Method<&NodesObject::Add>()
           .Member("Item", automation::kDispIdValue, Type::Interface("ASPNode"),
                   {{"vntIndexKey", Type::Variant(), Presence::kRequired, Passing::kByReference}})

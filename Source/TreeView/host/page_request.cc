@@ -35,7 +35,8 @@ ErrorOr<std::vector<String>> PageRequest::QueryValues(StringView name) const {
   // A host may hand back a value list to enumerate (the usual case), or,
   // being simpler, nothing at all or a single text.
   if (value.type() == automation::VarType::kDispatch && value.object()) {
-    ARBORA_TRY_ASSIGN(const std::vector<Variant> items, automation::EnumerateValues(*value.object()));
+    ARBORA_TRY_ASSIGN(const std::vector<Variant> items,
+                      automation::EnumerateValues(*value.object()));
     texts.reserve(items.size());
     for (const Variant& item : items) {
       ARBORA_TRY_ASSIGN(String text, automation::ToString(item));

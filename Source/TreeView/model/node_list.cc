@@ -148,8 +148,7 @@ int32_t NodeList::PositionOf(const Entry* e) {
 ASPNode& NodeList::NodeOf(const Entry* e) { return *e->node; }
 const String& NodeList::KeyOf(const Entry* e) { return e->own->first; }
 
-Status NodeList::Store(Where where, Entry* anchor, String key, Ref<ASPNode> node,
-                       Entry* parent) {
+Status NodeList::Store(Where where, Entry* anchor, String key, Ref<ASPNode> node, Entry* parent) {
   auto [slot, fresh_slot] = slots_.try_emplace(std::move(key));
   if (slot->second.entry) return errors::DuplicateKey();
   if (where != Where::kAtEnd && !anchor) {

@@ -90,8 +90,8 @@ Status ASPNodes::Place(Ref<ASPNode> node, NodeList::Entry* parent, int32_t level
   // sibling right after the previous one, and a first child right after its
   // parent. The last added node's entry may have been removed since; the
   // store then fails.
-  if (last_added_ && (NodeInternal::RelativeKey(*last_added_) == parent_key ||
-                      last_added_->Key() == parent_key)) {
+  if (last_added_ &&
+      (NodeInternal::RelativeKey(*last_added_) == parent_key || last_added_->Key() == parent_key)) {
     return store(Where::kAfter, last_added_entry_);
   }
   NodeList::Entry* sibling = NodeList::LastChildEntry(parent);

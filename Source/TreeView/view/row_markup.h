@@ -29,8 +29,7 @@ class RowMarkup {
   automation::Status RenderExpander(const ASPNode& node, String& lead);
   automation::Status RenderTreeLines(ASPNode& node, String& lead, int32_t style);
   // The caption link, the picture and the caption.
-  void RenderCaptionLink(const ASPNode& node, int32_t level_gate, int32_t line_gate,
-                         String& lead);
+  void RenderCaptionLink(const ASPNode& node, int32_t level_gate, int32_t line_gate, String& lead);
   void RenderNodeImage(const ASPNode& node, String& image);
   void RenderCaption(const ASPNode& node, String& caption);
 
@@ -43,11 +42,11 @@ class RowMarkup {
   const TreeViewState& tv_;
 
   // Per-row texts (empty unless their condition holds).
-  String name_attribute_;  // NAME="key" when AutoScrolling
-  String select_parameter_;  // ?sNode=key or &sNode=key
-  String anchor_fragment_;   // #key when AutoScrolling
-  String target_attribute_;  // TARGET="..." when Target is set
-  String title_attribute_;   // TITLE="..." when ToolTipText is set
+  String name_attribute_;       // NAME="key" when AutoScrolling
+  String select_parameter_;     // ?sNode=key or &sNode=key
+  String anchor_fragment_;      // #key when AutoScrolling
+  String target_attribute_;     // TARGET="..." when Target is set
+  String title_attribute_;      // TITLE="..." when ToolTipText is set
   bool alt_attribute_ = false;  // ALT="..." (the tool tip) on the picture
   bool link_open_ = false;
   bool image_in_link_ = false;

@@ -46,11 +46,9 @@ void ShowPass::FindFollowingSiblings() {
     } else {
       // Without a later node at this level the scan stops at the last node,
       // which then is not at this level: no sibling either way.
-      const int64_t next = static_cast<size_t>(level) < next_at_level.size()
-                               ? next_at_level[level]
-                               : -1;
-      if (next >= 0 &&
-          NodeInternal::RelativeKey(*order[next]) == NodeInternal::RelativeKey(node)) {
+      const int64_t next =
+          static_cast<size_t>(level) < next_at_level.size() ? next_at_level[level] : -1;
+      if (next >= 0 && NodeInternal::RelativeKey(*order[next]) == NodeInternal::RelativeKey(node)) {
         following[i] = FollowingSibling::kYes;
       }
     }

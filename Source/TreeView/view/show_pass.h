@@ -28,9 +28,9 @@ struct ShowPass {
   explicit ShowPass(TreeViewState& view) : tv(view) {}
 
   TreeViewState& tv;
-  std::vector<ASPNode*> order;  // order[i - 1] is the node at position i
-  String image_path;            // ImagePath, quoted for an attribute
-  String toggle_prefix;         // PageUrl + CarriedQuery, quoted for an attribute
+  std::vector<ASPNode*> order;              // order[i - 1] is the node at position i
+  String image_path;                        // ImagePath, quoted for an attribute
+  String toggle_prefix;                     // PageUrl + CarriedQuery, quoted for an attribute
   std::vector<FollowingSibling> following;  // by position - 1; tree-line styles only
 
   // Set by NumberNodes: every stored node's parent is stored at an earlier

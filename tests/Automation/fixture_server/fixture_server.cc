@@ -109,14 +109,13 @@ class Part final : public DispatchObject<Part, IPart> {
 };
 
 const TableFor<Part>& Part::Table() {
-  static const TableFor<Part> table =
-      TableBuilder<Part>({.name = "Part",
-                          .interface_name = "IPart",
-                          .version = {1, 0},
-                          .creatable = Creatable::kNo})
-          .Member("Label", kDispIdValue, Type::String())
-          .Get<&Part::Label>()
-          .Build();
+  static const TableFor<Part> table = TableBuilder<Part>({.name = "Part",
+                                                          .interface_name = "IPart",
+                                                          .version = {1, 0},
+                                                          .creatable = Creatable::kNo})
+                                          .Member("Label", kDispIdValue, Type::String())
+                                          .Get<&Part::Label>()
+                                          .Build();
   return table;
 }
 
@@ -129,14 +128,13 @@ class Retired final : public DispatchObject<Retired, IRetired> {
 };
 
 const TableFor<Retired>& Retired::Table() {
-  static const TableFor<Retired> table =
-      TableBuilder<Retired>({.name = "Retired",
-                             .interface_name = "IRetired",
-                             .version = {1, 0},
-                             .creatable = Creatable::kYes})
-          .Member("Run", 1, Type::None())
-          .Method<&Retired::Run>()
-          .Build();
+  static const TableFor<Retired> table = TableBuilder<Retired>({.name = "Retired",
+                                                                .interface_name = "IRetired",
+                                                                .version = {1, 0},
+                                                                .creatable = Creatable::kYes})
+                                             .Member("Run", 1, Type::None())
+                                             .Method<&Retired::Run>()
+                                             .Build();
   return table;
 }
 
@@ -151,8 +149,8 @@ const TypeLibraryRecord& Record() {
       {kPartClass, &Part::Table(), {}, "", "Apartment"},
       {kRetiredClass, &Retired::Table(), {}, "ArboraFixture.Retired", "Apartment"},
   };
-  static const TypeLibraryRecord record{
-      "ArboraFixture", kLibrary, {1, 0}, 0, kReferences, classes, kEnums};
+  static const TypeLibraryRecord record{"ArboraFixture", kLibrary, {1, 0}, 0,
+                                        kReferences,     classes,  kEnums};
   return record;
 }
 
@@ -165,7 +163,7 @@ using arbora::automation::ToCode;
 ARBORA_SERVER_ENTRY_POINTS(arbora::fixture::Record(), arbora::fixture::module);
 
 extern "C" ARBORA_SERVER_EXPORT uint32_t DllGetClassObject(const Guid* clsid, const Guid* iid,
-                                                         void** out) {
+                                                           void** out) {
   using namespace arbora::automation;
   *out = nullptr;
   if (*clsid != arbora::fixture::kCounterClass) return ToCode(errors::ClassNotAvailable(*clsid));

@@ -7,6 +7,4 @@
 
 ARBORA_SELF_REGISTER_MARKER();
 
-extern "C" ARBORA_SERVER_EXPORT uint32_t DllCanUnloadNow() {
-  return arbora::automation::kStatusOk;
-}
+extern "C" ARBORA_SERVER_EXPORT uint32_t DllCanUnloadNow() { return arbora::automation::kStatusOk; }

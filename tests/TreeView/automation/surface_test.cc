@@ -40,8 +40,7 @@ class Surface : public ::testing::Test {
   void SetUp() override {
     tv_ = MakeRef<TreeViewObject>();
     page_ = std::make_unique<testing::FakePage>("sNode=b&Exp=Y", "/docs/tree.asp");
-    ASSERT_TRUE(
-        Call(*tv_, u"onstartpage", {Variant::Object(Ref<IDispatch>(page_->context))}).ok());
+    ASSERT_TRUE(Call(*tv_, u"onstartpage", {Variant::Object(Ref<IDispatch>(page_->context))}).ok());
     nodes_ = Obj(Call(*tv_, u"NODES"));
     ASSERT_TRUE(nodes_);
   }
@@ -107,13 +106,12 @@ TEST_F(Surface, IdentifiersAndCaseInsensitiveNames) {
     DispId id;
   };
   auto node = Add(nullptr, u"a", u"A");
-  for (const Name& n : {Name{tv_.get(), u"singleselect", 0x6803003B},
-                        Name{tv_.get(), u"QUERYSTRING", 0x68030042},
-                        Name{tv_.get(), u"viewSource", 0x60030041},
-                        Name{nodes_.get(), u"item", 0}, Name{nodes_.get(), u"newenum", -4},
-                        Name{nodes_.get(), u"Count", 0x68030000},
-                        Name{node.get(), u"text", 0}, Name{node.get(), u"dhtml", 0x6803002C},
-                        Name{node.get(), u"ENSUREVISIBLE", 0x60030026}}) {
+  for (const Name& n :
+       {Name{tv_.get(), u"singleselect", 0x6803003B}, Name{tv_.get(), u"QUERYSTRING", 0x68030042},
+        Name{tv_.get(), u"viewSource", 0x60030041}, Name{nodes_.get(), u"item", 0},
+        Name{nodes_.get(), u"newenum", -4}, Name{nodes_.get(), u"Count", 0x68030000},
+        Name{node.get(), u"text", 0}, Name{node.get(), u"dhtml", 0x6803002C},
+        Name{node.get(), u"ENSUREVISIBLE", 0x60030026}}) {
     EXPECT_EQ(n.object->GetIdOfName(n.name).value(), n.id) << automation::ToUtf8(n.name);
   }
   EXPECT_EQ(tv_->GetIdOfName(u"Nope").status().code(), automation::errors::kUnknownNameCode);
@@ -157,8 +155,8 @@ TEST_F(Surface, ErrorsReachTheCallerWithNumberDescriptionAndSource) {
 }
 
 TEST_F(Surface, EarlierInterfaceIdentifiersGiveTheCurrentInterface) {
-  for (const auto& iid : {ids::kTreeViewInterfaceV0, ids::kTreeViewInterfaceV1,
-                          ids::kTreeViewInterface}) {
+  for (const auto& iid :
+       {ids::kTreeViewInterfaceV0, ids::kTreeViewInterfaceV1, ids::kTreeViewInterface}) {
     void* p = nullptr;
     ASSERT_TRUE(tv_->QueryInterface(iid, &p).ok());
     EXPECT_EQ(p, static_cast<IASPTreeView*>(tv_.get()));
@@ -174,9 +172,10 @@ TEST(SurfaceLifetime, EveryObjectGoesWithItsLastReference) {
   {
     auto tv = MakeRef<TreeViewObject>();
     auto nodes = Obj(Call(*tv, u"Nodes"));
-    auto n = Obj(Call(*nodes, u"Add", {Variant::Missing(), Variant::Missing(), Variant::Missing(),
-                                       Variant::Text(u"x")},
-                      InvokeKind::kMethod));
+    auto n =
+        Obj(Call(*nodes, u"Add",
+                 {Variant::Missing(), Variant::Missing(), Variant::Missing(), Variant::Text(u"x")},
+                 InvokeKind::kMethod));
     node = automation::WeakRef<ASPNode>(&static_cast<NodeObject*>(n.get())->node());
     collection = automation::WeakRef<ASPNodes>(&static_cast<NodesObject*>(nodes.get())->nodes());
   }

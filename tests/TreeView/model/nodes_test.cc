@@ -27,8 +27,7 @@ class Tree {
 
   Ref<ASPNode> Add(const char* parent, const char* key, int32_t relationship = 4) {
     auto r = TryAdd(parent, key, relationship);
-    EXPECT_TRUE(r.ok()) << "Add " << key << ": "
-                        << automation::ToUtf8(r.status().description());
+    EXPECT_TRUE(r.ok()) << "Add " << key << ": " << automation::ToUtf8(r.status().description());
     return r.ok() ? r.value() : nullptr;
   }
   automation::ErrorOr<Ref<ASPNode>> TryAdd(const char* parent, const char* key,
@@ -65,8 +64,8 @@ TEST(NodeDefaults, FreshNodeFromTextOnlyAdd) {
   ASPNode& n = *r.value();
   EXPECT_EQ(n.Key(), u"1");
   EXPECT_EQ(n.Text(), u"Docs");
-  for (const String* s : {&n.Image(), &n.ExpandedImage(), &n.URL(), &n.Target(),
-                          &n.ToolTipText(), &n.ForeColor(), &n.DHTML(), &n.FullPath()}) {
+  for (const String* s : {&n.Image(), &n.ExpandedImage(), &n.URL(), &n.Target(), &n.ToolTipText(),
+                          &n.ForeColor(), &n.DHTML(), &n.FullPath()}) {
     EXPECT_TRUE(s->empty());
   }
   EXPECT_EQ(n.Bold(), 0);
@@ -257,10 +256,10 @@ TEST(NodeListItem, NumberIsPositionTextIsKey) {
     Variant index;
     int number;
   };
-  for (const Bad& bad : {Bad{Variant::Long(0), 9}, Bad{Variant::Long(4), 9},
-                         Bad{Variant::Long(-1), 9}, Bad{Variant(), 9},
-                         Bad{Variant::Text(u"X"), 5}, Bad{Variant::Text(u""), 5},
-                         Bad{Variant::Null(), 13}, Bad{Variant::Double(1e12), 6}}) {
+  for (const Bad& bad :
+       {Bad{Variant::Long(0), 9}, Bad{Variant::Long(4), 9}, Bad{Variant::Long(-1), 9},
+        Bad{Variant(), 9}, Bad{Variant::Text(u"X"), 5}, Bad{Variant::Text(u""), 5},
+        Bad{Variant::Null(), 13}, Bad{Variant::Double(1e12), 6}}) {
     EXPECT_EQ(n.Item(bad.index).status().number(), bad.number);
     EXPECT_EQ(n.Remove(bad.index).number(), bad.number);
   }

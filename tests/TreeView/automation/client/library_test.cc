@@ -17,8 +17,8 @@ namespace arbora {
 namespace {
 
 using automation::IDispatch;
-using automation::Ref;
 using automation::InvokeKind;
+using automation::Ref;
 using automation::Variant;
 
 class Library : public ::testing::Test {
@@ -47,8 +47,8 @@ TEST_F(Library, CreatesTreeViewByProgIdAndDrawsTheExactTree) {
 
   testing::FakePage page("", "/tree.asp");
   const Variant context = Variant::Object(Ref<IDispatch>(page.context));
-  ASSERT_TRUE(automation::InvokeByName(*tv, u"OnStartPage", InvokeKind::kMethod, {&context, 1})
-                  .ok());
+  ASSERT_TRUE(
+      automation::InvokeByName(*tv, u"OnStartPage", InvokeKind::kMethod, {&context, 1}).ok());
   auto nodes = automation::GetProperty(*tv, u"Nodes");
   ASSERT_TRUE(nodes.ok());
   IDispatch& collection = *nodes->object();

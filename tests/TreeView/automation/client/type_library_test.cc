@@ -34,7 +34,10 @@ struct ClassRows {
 
 const std::vector<ClassRows>& Expected() {
   static const std::vector<ClassRows> expected = {
-      {"ASPTreeView", "_ASPTreeView", "1.2", true,
+      {"ASPTreeView",
+       "_ASPTreeView",
+       "1.2",
+       true,
        {
            {"SingleSelect", 0x6803003B, "propput propget", false, "", "Boolean"},
            {"PathSeparator", 0x6803003A, "propput propget", false, "", "String"},
@@ -52,7 +55,10 @@ const std::vector<ClassRows>& Expected() {
            {"ViewSource", 0x60030041, "method", false, "", "String"},
            {"QueryString", 0x68030042, "propput", false, "", "String"},
        }},
-      {"ASPNodes", "_ASPNodes", "1.0", false,
+      {"ASPNodes",
+       "_ASPNodes",
+       "1.0",
+       false,
        {
            {"Add", 0x60030001, "method", false,
             "Relative:Variant:opt:ref Relationship:ASPCCTreeRelationship:opt:ref "
@@ -65,7 +71,10 @@ const std::vector<ClassRows>& Expected() {
            {"Remove", 0x60030002, "method", false, "vntIndexKey:Variant:ref", "void"},
            {"NewEnum", -4, "propget", true, "", "IUnknown"},
        }},
-      {"ASPNode", "_ASPNode", "1.1", false,
+      {"ASPNode",
+       "_ASPNode",
+       "1.1",
+       false,
        {
            {"Index", 0x68030023, "propget", false, "", "Long"},
            {"Child", 0x68030022, "propget", false, "", "ASPNode"},
@@ -160,9 +169,14 @@ TEST(TypeLibrary, MatchesThePublishedSurface) {
       {"ASPCCTreeRelationship", {{"tvwChild", 4}}},
       {"ASPCCTreeLineStyle", {{"tvwTreeLines", 0}, {"tvwRootLines", 1}}},
       {"ASPCCTreeStyle",
-       {{"tvwTextOnly", 0}, {"tvwPictureText", 1}, {"tvwPlusMinusText", 2},
-        {"tvwPlusPictureText", 3}, {"tvwTreelinesText", 4}, {"tvwTreelinesPictureText", 5},
-        {"tvwTreelinesPlusMinusText", 6}, {"tvwTreelinesPlusMinusPictureText", 7}}},
+       {{"tvwTextOnly", 0},
+        {"tvwPictureText", 1},
+        {"tvwPlusMinusText", 2},
+        {"tvwPlusPictureText", 3},
+        {"tvwTreelinesText", 4},
+        {"tvwTreelinesPictureText", 5},
+        {"tvwTreelinesPlusMinusText", 6},
+        {"tvwTreelinesPlusMinusPictureText", 7}}},
   };
   ASSERT_EQ(lib.enums.size(), enums.size());
   for (size_t e = 0; e < enums.size(); ++e) {
