@@ -1,7 +1,8 @@
 # Front end over CMake. `make run` is the main job (serve the sample site),
-# `make test` runs every test (plain build, then again under ASan + UBSan),
-# the threaded tests under ThreadSanitizer, then every fuzzer for 20
-# seconds. `make lint` checks the formatting and runs clang-tidy.
+# `make test` runs every test (plain build, the lint checks, then again
+# under ASan + UBSan), the threaded tests under ThreadSanitizer, the browser
+# tests, then every fuzzer for 20 seconds. `make lint` checks the
+# formatting and runs clang-tidy.
 
 JOBS ?= $(shell nproc)
 BUILD ?= build
@@ -55,7 +56,7 @@ example: build
 lint: configure
 	@scripts/lint.sh $(BUILD) $(JOBS)
 
-test: test-plain test-asan test-tsan test-browser test-fuzz
+test: test-plain lint test-asan test-tsan test-browser test-fuzz
 
 test-plain: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
