@@ -11,15 +11,15 @@
 
 #include "Automation/dispatch_object.h"
 #include "Automation/dispatch_table.h"
+#include "Automation/scripting_context.h"
 #include "PageHost/objects/request_object.h"
 #include "PageHost/objects/response_object.h"
 #include "PageHost/objects/server_object.h"
-#include "TreeView/host/scripting_context.h"
 
 namespace arbora::host {
 
 class ScriptingContextObject final
-    : public automation::DispatchObject<ScriptingContextObject, IScriptingContext> {
+    : public automation::DispatchObject<ScriptingContextObject, automation::IScriptingContext> {
  public:
   ScriptingContextObject(automation::Ref<RequestObject> request,
                          automation::Ref<ResponseObject> response,

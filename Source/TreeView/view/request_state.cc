@@ -92,7 +92,7 @@ StringView TrimSpaces(StringView text) {
 
 }  // namespace
 
-Status ApplyRequestState(ShowPass& pass, const PageRequest& request) {
+Status ApplyRequestState(ShowPass& pass, const RequestReader& request) {
   TreeViewState& tv = pass.tv;
   ARBORA_TRY_ASSIGN(const String selected_key, request.QueryValue(u"sNode"));
   ARBORA_TRY_ASSIGN(const String exp, request.QueryValue(u"Exp"));
@@ -141,7 +141,7 @@ Status ApplyRequestState(ShowPass& pass, const PageRequest& request) {
   return Status();
 }
 
-Status BuildCarriedQuery(ShowPass& pass, const PageRequest& request) {
+Status BuildCarriedQuery(ShowPass& pass, const RequestReader& request) {
   TreeViewState& tv = pass.tv;
   const ASPNode& selected = *tv.SelectedItem;
   ARBORA_TRY_ASSIGN(const std::vector<String> open, request.QueryValues(u"Node"));

@@ -14,7 +14,7 @@
 // longer stored), the walks run in full, exactly as the rules read.
 
 #include "Automation/status.h"
-#include "TreeView/host/page_request.h"
+#include "TreeView/page/request_reader.h"
 #include "TreeView/view/show_pass.h"
 
 namespace arbora {
@@ -22,10 +22,10 @@ namespace arbora {
 // Sets every node's Position (through pass.NumberNodes), opens and closes
 // nodes from "sNode", "Exp" and "Node", and leaves a node in SelectedItem.
 // Errors: subscript-out-of-range (9) for an empty collection; the host's.
-automation::Status ApplyRequestState(ShowPass& pass, const PageRequest& request);
+automation::Status ApplyRequestState(ShowPass& pass, const RequestReader& request);
 
 // Rebuilds CarriedQuery (and may drop one leading "&" from QueryString).
 // REQUIRES: SelectedItem holds a node.
-automation::Status BuildCarriedQuery(ShowPass& pass, const PageRequest& request);
+automation::Status BuildCarriedQuery(ShowPass& pass, const RequestReader& request);
 
 }  // namespace arbora

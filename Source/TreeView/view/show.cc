@@ -2,9 +2,10 @@
 
 #include "Automation/deadline.h"
 #include "Automation/errors.h"
-#include "TreeView/host/page_request.h"
 #include "TreeView/model/node_internal.h"
 #include "TreeView/model/nodes_internal.h"
+#include "TreeView/page/request_reader.h"
+#include "TreeView/page/response_writer.h"
 #include "TreeView/view/markup_text.h"
 #include "TreeView/view/request_state.h"
 #include "TreeView/view/row_markup.h"
@@ -39,7 +40,7 @@ class Output {
 
  private:
   TreeViewState& tv_;
-  PageResponse response_;
+  ResponseWriter response_;
   bool first_ = true;
 };
 
@@ -65,7 +66,7 @@ ErrorOr<Variant> ASPTreeView::Show() {
   // callback does to the binding.
   const Ref<automation::IDispatch> request_object = tv.Request;
   const Ref<automation::IDispatch> response_object = tv.Response;
-  const PageRequest request(request_object.get());
+  const RequestReader request(request_object.get());
 
   ARBORA_TRY_ASSIGN(const String url, request.ServerVariable(u"URL"));
   const size_t slash = url.rfind(u'/');

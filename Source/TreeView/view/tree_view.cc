@@ -59,7 +59,7 @@ void ASPTreeView::SetNodes(Ref<ASPNodes> nodes) {
 Status ASPTreeView::OnStartPage(automation::IDispatch* context) {
   TreeViewState& tv = *state_;
   if (!context) return automation::errors::ObjectNotSet();
-  auto typed = automation::QueryAs<IScriptingContext>(*context);
+  auto typed = automation::QueryAs<automation::IScriptingContext>(*context);
   if (!typed.ok()) return automation::errors::TypeMismatch();
   tv.ScriptingContext = std::move(typed).value();
   ARBORA_TRY_ASSIGN(tv.Response, tv.ScriptingContext->Response());

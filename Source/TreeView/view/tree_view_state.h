@@ -8,8 +8,8 @@
 
 #include "Automation/dispatch.h"
 #include "Automation/ref.h"
+#include "Automation/scripting_context.h"
 #include "Automation/text.h"
-#include "TreeView/host/scripting_context.h"
 #include "TreeView/model/nodes.h"
 
 namespace arbora {
@@ -38,7 +38,7 @@ struct TreeViewState {
   // written as in a URL.
   String CarriedQuery;
   String QueryString;
-  Ref<IScriptingContext> ScriptingContext;
+  Ref<automation::IScriptingContext> ScriptingContext;
   Ref<automation::IDispatch> Response;
   Ref<automation::IDispatch> Request;
 

@@ -12,10 +12,10 @@
 #include "Automation/create_object.h"
 #include "Automation/registry.h"
 #include "Automation/registry_errors.h"
+#include "Automation/scripting_context.h"
 #include "Automation/server_loader.h"
 #include "PageHost/objects/page_errors.h"
 #include "PageHost/objects/page_session.h"
-#include "TreeView/host/scripting_context.h"
 #include "page_test_support.h"
 
 namespace arbora::host::testing {
@@ -136,7 +136,7 @@ TEST(ScriptingContext, TypedAndByNameGiveThePageObjects) {
   EXPECT_EQ(identity(ObjectIn(Get(*context, u"Request")).get()), identity(page.request().get()));
   EXPECT_EQ(identity(ObjectIn(Get(*context, u"Response")).get()), identity(page.response().get()));
   EXPECT_EQ(identity(ObjectIn(Get(*context, u"Server")).get()), identity(page.server().get()));
-  auto typed = automation::QueryAs<IScriptingContext>(*context);
+  auto typed = automation::QueryAs<automation::IScriptingContext>(*context);
   ASSERT_TRUE(typed.ok());
   EXPECT_EQ(identity((*typed)->Response()->get()), identity(page.response().get()));
   EXPECT_EQ(identity((*typed)->Request()->get()), identity(page.request().get()));

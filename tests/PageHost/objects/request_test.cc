@@ -10,7 +10,7 @@
 
 #include "Automation/errors.h"
 #include "PageHost/objects/page_session.h"
-#include "TreeView/host/page_request.h"
+#include "TreeView/page/request_reader.h"
 #include "page_test_support.h"
 
 namespace arbora::host::testing {
@@ -194,7 +194,7 @@ TEST(Form, UrlEncodedBodiesOnly) {
 // The component's own reader works against these objects unchanged.
 TEST(ComponentRequest, ReadsUrlAndQueryValues) {
   PageSession page(GetRequest("sNode=a%26b&Exp=Y&sNode=c", "/tree.asp"), SiteRoot());
-  const PageRequest reader(page.request().get());
+  const RequestReader reader(page.request().get());
   EXPECT_EQ(U8(reader.ServerVariable(u"URL").value()), "/tree.asp");
   EXPECT_EQ(U8(reader.QueryValue(u"exp").value()), "Y");
   EXPECT_EQ(U8(reader.QueryValue(u"missing").value()), "");

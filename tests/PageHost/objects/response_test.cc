@@ -10,7 +10,7 @@
 #include "Automation/registry_errors.h"
 #include "PageHost/objects/page_errors.h"
 #include "PageHost/objects/page_session.h"
-#include "TreeView/host/page_request.h"
+#include "TreeView/page/response_writer.h"
 #include "page_test_support.h"
 
 namespace arbora::host::testing {
@@ -56,7 +56,7 @@ TEST_F(ResponseTest, WritesTextOfAnyValueAsUtf8) {
   EXPECT_EQ(out_.body(), "h\xC3\xA9llo \xE2\x82\xAC 42\xF0\x9F\x98\x80");
 
   // The component's writer goes the same way.
-  PageResponse writer(&response_);
+  ResponseWriter writer(&response_);
   ASSERT_TRUE(writer.Write(u"<BR>").ok());
   EXPECT_TRUE(out_.body().ends_with("<BR>"));
 }

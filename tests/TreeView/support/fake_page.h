@@ -10,7 +10,7 @@
 
 #include "Automation/dispatch_object.h"
 #include "Automation/dispatch_table.h"
-#include "TreeView/host/scripting_context.h"
+#include "Automation/scripting_context.h"
 
 namespace arbora::testing {
 
@@ -68,7 +68,8 @@ class FakeResponse final : public automation::DispatchObject<FakeResponse> {
   Status Write(const String& text);
 };
 
-class FakeContext final : public automation::DispatchObject<FakeContext, IScriptingContext> {
+class FakeContext final
+    : public automation::DispatchObject<FakeContext, automation::IScriptingContext> {
  public:
   FakeContext(Ref<FakeRequest> request, Ref<FakeResponse> response)
       : request_(std::move(request)), response_(std::move(response)) {}

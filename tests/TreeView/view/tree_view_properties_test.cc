@@ -23,7 +23,7 @@ using testing::U8;
 
 // A host context whose Request cannot be taken.
 class NoRequestContext final
-    : public automation::DispatchObject<NoRequestContext, IScriptingContext> {
+    : public automation::DispatchObject<NoRequestContext, automation::IScriptingContext> {
  public:
   explicit NoRequestContext(Ref<automation::IDispatch> response) : response_(std::move(response)) {}
   static const automation::TableFor<NoRequestContext>& Table() {

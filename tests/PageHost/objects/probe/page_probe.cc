@@ -12,8 +12,8 @@
 
 #include "Automation/dispatch_object.h"
 #include "Automation/dispatch_table.h"
+#include "Automation/scripting_context.h"
 #include "Automation/server_exports.h"
-#include "TreeView/host/scripting_context.h"
 
 ARBORA_SELF_REGISTER_MARKER();
 

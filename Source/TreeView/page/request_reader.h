@@ -1,8 +1,8 @@
 #pragma once
 
 // What the component reads from the page's Request object, called by name.
-// Values arrive as the host decoded them; every failure of the host's own
-// calls is passed on unchanged.
+// Values arrive as the page host decoded them; every failure of the host's
+// own calls is passed on unchanged.
 
 #include <vector>
 
@@ -12,10 +12,11 @@
 
 namespace arbora {
 
-class PageRequest {
+// Used by the one thread drawing the page; holds no reference of its own.
+class RequestReader {
  public:
-  // REQUIRES: request is not null.
-  explicit PageRequest(automation::IDispatch* request) : request_(request) {}
+  // REQUIRES: request is not null and outlives this object.
+  explicit RequestReader(automation::IDispatch* request) : request_(request) {}
 
   // Request.ServerVariables(name), as text.
   automation::ErrorOr<automation::String> ServerVariable(automation::StringView name) const;
@@ -28,18 +29,6 @@ class PageRequest {
 
  private:
   automation::IDispatch* request_;
-};
-
-// Response.Write, with the member resolved once.
-class PageResponse {
- public:
-  // REQUIRES: response is not null and outlives this object.
-  explicit PageResponse(automation::IDispatch* response) : response_(response) {}
-  automation::Status Write(automation::StringView text);
-
- private:
-  automation::IDispatch* response_;
-  automation::DispId write_id_ = automation::kDispIdUnknown;
 };
 
 }  // namespace arbora

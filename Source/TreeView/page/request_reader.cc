@@ -1,4 +1,4 @@
-#include "TreeView/host/page_request.h"
+#include "TreeView/page/request_reader.h"
 
 #include "Automation/dispatch_object.h"
 #include "Automation/for_each.h"
@@ -7,27 +7,25 @@
 namespace arbora {
 
 using automation::ErrorOr;
-using automation::InvokeKind;
-using automation::Status;
 using automation::String;
 using automation::StringView;
 using automation::Variant;
 
-ErrorOr<String> PageRequest::ServerVariable(StringView name) const {
+ErrorOr<String> RequestReader::ServerVariable(StringView name) const {
   const Variant arg = Variant::Text(String(name));
   ARBORA_TRY_ASSIGN(const Variant value,
                     automation::GetProperty(*request_, u"ServerVariables", {&arg, 1}));
   return automation::ToString(value);
 }
 
-ErrorOr<String> PageRequest::QueryValue(StringView name) const {
+ErrorOr<String> RequestReader::QueryValue(StringView name) const {
   const Variant arg = Variant::Text(String(name));
   ARBORA_TRY_ASSIGN(const Variant value,
                     automation::GetProperty(*request_, u"QueryString", {&arg, 1}));
   return automation::ToString(value);
 }
 
-ErrorOr<std::vector<String>> PageRequest::QueryValues(StringView name) const {
+ErrorOr<std::vector<String>> RequestReader::QueryValues(StringView name) const {
   const Variant arg = Variant::Text(String(name));
   ARBORA_TRY_ASSIGN(const Variant value,
                     automation::GetProperty(*request_, u"QueryString", {&arg, 1}));
@@ -47,14 +45,6 @@ ErrorOr<std::vector<String>> PageRequest::QueryValues(StringView name) const {
     texts.push_back(std::move(text));
   }
   return texts;
-}
-
-Status PageResponse::Write(StringView text) {
-  if (write_id_ == automation::kDispIdUnknown) {
-    ARBORA_TRY_ASSIGN(write_id_, response_->GetIdOfName(u"Write"));
-  }
-  const Variant arg = Variant::Text(String(text));
-  return response_->Invoke(write_id_, InvokeKind::kMethod, {&arg, 1}, nullptr);
 }
 
 }  // namespace arbora
