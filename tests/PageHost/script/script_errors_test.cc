@@ -10,7 +10,7 @@
 namespace arbora::host {
 namespace {
 
-using testing::MakeEngine;
+using testing::MakeCompiler;
 using testing::Render;
 using testing::TempSite;
 
@@ -71,8 +71,8 @@ class ScriptErrorTest : public ::testing::TestWithParam<ErrorCase> {
 };
 
 TEST_P(ScriptErrorTest, NamesTheFileAndLine) {
-  auto engine = MakeEngine(site_);
-  ScriptOr<std::string> output = Render(*engine, std::string("/") + GetParam().name + ".asp");
+  auto compiler = MakeCompiler(site_);
+  ScriptOr<std::string> output = Render(*compiler, std::string("/") + GetParam().name + ".asp");
   ASSERT_FALSE(output.ok());
   const ScriptError& error = output.error();
   EXPECT_EQ(error.kind, GetParam().kind) << error.ToString();
@@ -128,8 +128,8 @@ TEST_P(SyntaxLocationTest, PointsAtTheMistake) {
   TempSite site;
   site.Write(std::string(c.name) + ".asp", c.page);
   if (c.include) site.Write(std::string("lib/") + c.name + ".inc", c.include);
-  auto engine = MakeEngine(site);
-  ScriptOr<std::string> output = Render(*engine, std::string("/") + c.name + ".asp");
+  auto compiler = MakeCompiler(site);
+  ScriptOr<std::string> output = Render(*compiler, std::string("/") + c.name + ".asp");
   ASSERT_FALSE(output.ok());
   const ScriptError& error = output.error();
   EXPECT_EQ(error.kind, ScriptError::Kind::kSyntax) << error.ToString();
@@ -195,8 +195,8 @@ TEST(SyntaxLocation, EveryPostEs5MessageSaysPagesAreEs5) {
     if (part.ends_with(" ") || part.starts_with("'let'")) {
       TempSite site;
       site.Write("p.asp", c.page);
-      auto engine = MakeEngine(site);
-      ScriptOr<std::string> output = Render(*engine, "/p.asp");
+      auto compiler = MakeCompiler(site);
+      ScriptOr<std::string> output = Render(*compiler, "/p.asp");
       ASSERT_FALSE(output.ok()) << c.name;
       EXPECT_NE(output.error().message.find(kEs5), std::string::npos) << output.error().message;
     }
