@@ -80,7 +80,7 @@ void PageRunner::Fail(const PageRequest& request, const ScriptError& error, std:
                              ? ErrorView::kDetails
                              : ErrorView::kGeneric;
   run.response = ErrorResponse(error, view, written, id, encoding);
-  run.error = ErrorText(error);
+  run.error = error.ToString();
   run.written = std::move(written);
 }
 
@@ -100,7 +100,7 @@ PageRun PageRunner::Run(const PageRequest& request) {
       run.response.status = 404;
       run.response.headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
       run.response.body = "Not Found\n";
-      run.error = ErrorText(error);
+      run.error = error.ToString();
     } else {
       Fail(request, error, {}, {}, run);
     }

@@ -51,7 +51,7 @@ struct PageRunnerOptions {
 
 struct PageRun {
   PageResponse response;
-  // Empty on success; otherwise the error as ErrorText gives it.
+  // Empty on success; otherwise the error as ScriptError::ToString gives it.
   std::string error;
   // On failure, what the page itself wrote before it failed.
   std::string written;

@@ -183,7 +183,7 @@ TEST(PageFiles, ProblemsWithThePageItself) {
 
   ScriptOr<PageProgram> latin1 = Parse(site, "/latin1.asp");
   ASSERT_FALSE(latin1.ok());
-  EXPECT_EQ(latin1.error().ToString(), "/latin1.asp(3): the file is not UTF-8");
+  EXPECT_EQ(latin1.error().ToString(), "/latin1.asp, line 3: Page error: the file is not UTF-8");
 
   // A markup error in an include is reported in the include.
   ScriptOr<PageProgram> bad = Parse(site, "/inc.asp");

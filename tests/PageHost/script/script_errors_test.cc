@@ -203,10 +203,26 @@ TEST(SyntaxLocation, EveryPostEs5MessageSaysPagesAreEs5) {
   }
 }
 
-TEST(ScriptError, ToStringLeavesOutWhatIsUnknown) {
-  EXPECT_EQ(RuntimeScriptError("m", "/a.asp", 3).ToString(), "/a.asp(3): m");
-  EXPECT_EQ(PageError("m", "/a.asp").ToString(), "/a.asp: m");
-  EXPECT_EQ(FatalError("m").ToString(), "m");
+TEST(ScriptError, ToStringNamesWhatIsKnownOnce) {
+  ScriptError syntax = SyntaxScriptError("expected ';'", "/a.asp", 3);
+  syntax.column = 7;
+  syntax.number = static_cast<int32_t>(0x800a03ec);
+  ScriptError column_without_line = RuntimeScriptError("m", "/a.asp", 0);
+  column_without_line.column = 4;
+  struct Case {
+    ScriptError error;
+    const char* text;
+  } const cases[] = {
+      {syntax, "/a.asp, line 3, column 7: Script compilation error '800a03ec': expected ';'"},
+      {RuntimeScriptError("m", "/a.asp", 3), "/a.asp, line 3: Script error: m"},
+      {column_without_line, "/a.asp: Script error: m"},
+      {PageError("m", "/a.asp"), "/a.asp: Page error: m"},
+      // The heading already says what a timeout's message says.
+      {TimeoutError("/loop.asp", 4), "/loop.asp, line 4: Script timed out"},
+      {FatalError("out of memory"), "Script error: out of memory"},
+      {EngineError(""), "Script error"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.error.ToString(), c.text);
 }
 
 }  // namespace
