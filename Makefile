@@ -10,8 +10,8 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 TSAN_BUILD ?= build-tsan
 # The tests run under ThreadSanitizer: the ones with threads of their own
-# (the HTTP server, the host end to end, the engine's and the deadline's).
-TSAN_TESTS ?= PageHost_(http|app)_|PageHost_script_script_engine_test|Automation_deadline_test
+# (the HTTP server, the host end to end, the page compiler's and the deadline's).
+TSAN_TESTS ?= PageHost_(http|app)_|PageHost_script_page_compiler_test|Automation_deadline_test
 # How long `make fuzz` runs each fuzzer.
 SECONDS ?= 60
 # How many fuzzers run at once.

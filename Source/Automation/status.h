@@ -6,6 +6,7 @@
 //
 // Success costs one null pointer; only failures allocate.
 
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -49,12 +50,18 @@ class [[nodiscard]] Status {
   std::unique_ptr<State> state_;
 };
 
+// Always a value or a failure, never both and never neither: a success
+// Status has no value to go with it, so passing one is a broken
+// precondition, stopped by the assertion in checking builds (a caller
+// forwarding a status it got must test ok() first).
 template <class T>
 class [[nodiscard]] ErrorOr {
  public:
   ErrorOr(T value) : v_(std::in_place_index<1>, std::move(value)) {}  // NOLINT
   // REQUIRES: !status.ok()
-  ErrorOr(Status status) : v_(std::in_place_index<0>, std::move(status)) {}  // NOLINT
+  ErrorOr(Status status) : v_(std::in_place_index<0>, std::move(status)) {  // NOLINT
+    assert(!std::get<0>(v_).ok() && "ErrorOr made from a success Status");
+  }
 
   bool ok() const noexcept { return v_.index() == 1; }
   // Success when ok().

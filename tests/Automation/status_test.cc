@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "Automation/errors.h"
 
@@ -112,6 +113,13 @@ TEST(ErrorOr, HoldsValueOrStatus) {
   ASSERT_FALSE(failure.ok());
   EXPECT_EQ(failure.status(), errors::Overflow());
   EXPECT_EQ(std::move(failure).status(), errors::Overflow());
+}
+
+// An ErrorOr is a value or a failure: there is no empty one to make, and a
+// success Status, which has no value to go with it, stops a checking build.
+static_assert(!std::is_default_constructible_v<ErrorOr<int>>);
+TEST(ErrorOrDeathTest, RefusesASuccessStatus) {
+  EXPECT_DEBUG_DEATH(ErrorOr<int>{Status()}.ok(), "success Status");
 }
 
 // ---- The early-return macros ----

@@ -62,7 +62,7 @@ std::string ErrorLogLine(std::chrono::system_clock::time_point when, std::string
   line += " error ";
   AppendOneLine(line, error_id);
   line += ": ";
-  AppendOneLine(line, ErrorText(error));
+  AppendOneLine(line, error.ToString());
   line += " (";
   AppendOneLine(line, method);
   line += ' ';

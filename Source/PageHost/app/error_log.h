@@ -26,8 +26,9 @@ std::string NewErrorId();
 
 // "2025-01-02T10:11:12.345Z error 1a2b3c4d: /error.asp, line 5: Script
 // error '800a0009': Subscript out of range (GET /error.asp from
-// 127.0.0.1)": the time in UTC, the id, the error as ErrorText gives it
-// (page, line, column when known, number, description), then the request.
+// 127.0.0.1)": the time in UTC, the id, the error as ScriptError::ToString
+// gives it (page, line, column when known, number, description), then the
+// request.
 // Line breaks and other control characters in the parts become spaces, so
 // the entry stays on one line.
 std::string ErrorLogLine(std::chrono::system_clock::time_point when, std::string_view error_id,

@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -12,40 +11,6 @@
 namespace arbora::host {
 
 namespace {
-
-const char* Title(ScriptError::Kind kind) {
-  switch (kind) {
-    case ScriptError::Kind::kSyntax:
-      return "Script compilation error";
-    case ScriptError::Kind::kTimeout:
-      return "Script timed out";
-    case ScriptError::Kind::kPage:
-      return "Page error";
-    default:
-      return "Script error";
-  }
-}
-
-std::string NumberText(const ScriptError& error) {
-  if (!error.number) return {};
-  char hex[16];
-  std::snprintf(hex, sizeof hex, " '%08x'", static_cast<unsigned>(*error.number));
-  return hex;
-}
-
-// "/error.asp, line 5, column 3"; empty when no file is to blame.
-std::string Location(const ScriptError& error) {
-  if (error.virtual_path.empty()) return {};
-  std::string text = error.virtual_path;
-  if (error.line > 0) text += ", line " + std::to_string(error.line);
-  if (error.line > 0 && error.column > 0) text += ", column " + std::to_string(error.column);
-  return text;
-}
-
-// A timeout's title already says all its message says.
-bool MessageAddsToTitle(const ScriptError& error) {
-  return !error.message.empty() && error.message != Title(error.kind);
-}
 
 // Blanks as wide as the first `column - 1` characters of `line`, keeping its
 // tabs, so that a mark under them stands below the column.
@@ -63,15 +28,14 @@ std::string IndentTo(std::string_view line, int column) {
 
 void AppendDetails(std::string& body, const ScriptError& error, std::string_view error_id) {
   body += "<p><b>";
-  body += Title(error.kind);
-  body += NumberText(error);
+  body += error.Heading();
   body += "</b></p>";
-  if (MessageAddsToTitle(error)) {
+  if (const std::string_view detail = error.Detail(); !detail.empty()) {
     body += "<p>";
-    AppendHtmlEncoded(body, error.message);
+    AppendHtmlEncoded(body, detail);
     body += "</p>";
   }
-  if (const std::string location = Location(error); !location.empty()) {
+  if (const std::string location = error.Location(); !location.empty()) {
     body += "<p>";
     AppendHtmlEncoded(body, location);
     body += "</p>";
@@ -119,15 +83,6 @@ bool ShowsDetails(ErrorDetail detail, std::string_view remote_address) {
       return IsLoopbackAddress(remote_address);
   }
   return false;
-}
-
-std::string ErrorText(const ScriptError& error) {
-  std::string text = Location(error);
-  if (!text.empty()) text += ": ";
-  text += Title(error.kind);
-  text += NumberText(error);
-  if (MessageAddsToTitle(error)) text += ": " + error.message;
-  return text;
 }
 
 PageResponse ErrorResponse(const ScriptError& error, ErrorView view,

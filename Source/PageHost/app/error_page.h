@@ -3,8 +3,7 @@
 // The answer of a page whose script failed (status 500), in one of two
 // views: the details, for the site's developer, or a generic message that
 // names only the error's id, for everyone else (the id leads the operator
-// to the details in the log). Also the one-line form of an error that logs
-// and consoles show.
+// to the details in the log).
 
 #include <string>
 #include <string_view>
@@ -50,10 +49,5 @@ struct OutputEncoding {
 PageResponse ErrorResponse(const ScriptError& error, ErrorView view,
                            std::string_view written_so_far, std::string_view error_id,
                            OutputEncoding encoding = {});
-
-// The error as one line of text, for logs and the console:
-// "/error.asp, line 5, column 3: Script error '800a0009': Subscript out of
-// range", without the parts that are unknown.
-std::string ErrorText(const ScriptError& error);
 
 }  // namespace arbora::host

@@ -226,11 +226,11 @@ const std::vector<Option>& Options() {
          if (!IsSupportedCodePage(static_cast<uint32_t>(code_page))) {
            return std::string("a supported code page number (such as 1252, 28591 or 65001)");
          }
-         s.runner.engine.parse.default_code_page = static_cast<uint32_t>(code_page);
+         s.runner.compiler.parse.default_code_page = static_cast<uint32_t>(code_page);
          return std::string();
        },
        [](const HostSettings& d, HostCommand) {
-         return std::to_string(d.runner.engine.parse.default_code_page);
+         return std::to_string(d.runner.compiler.parse.default_code_page);
        }},
       {"--query", "QS", kRender, "the query string the page is requested with",
        [](std::string_view value, HostSettings& s) {

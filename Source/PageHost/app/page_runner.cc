@@ -57,13 +57,14 @@ OutputEncoding EncodingOf(const ResponseAccumulator& out) {
 
 ScriptOr<std::unique_ptr<PageRunner>> PageRunner::Create(const std::filesystem::path& site_root,
                                                          PageRunnerOptions options) {
-  auto engine = ScriptEngine::Create(site_root, options.engine);
-  if (!engine.ok()) return std::move(engine).error();
-  return std::unique_ptr<PageRunner>(new PageRunner(std::move(engine).value(), std::move(options)));
+  auto compiler = PageCompiler::Create(site_root, options.compiler);
+  if (!compiler.ok()) return std::move(compiler).error();
+  return std::unique_ptr<PageRunner>(
+      new PageRunner(std::move(compiler).value(), std::move(options)));
 }
 
-PageRunner::PageRunner(std::unique_ptr<ScriptEngine> engine, PageRunnerOptions options)
-    : engine_(std::move(engine)), options_(std::move(options)) {
+PageRunner::PageRunner(std::unique_ptr<PageCompiler> compiler, PageRunnerOptions options)
+    : compiler_(std::move(compiler)), options_(std::move(options)) {
   assert(options_.default_timeout.count() > 0 && options_.default_timeout <= options_.max_timeout &&
          options_.max_timeout.count() <= std::numeric_limits<int32_t>::max());
   if (!options_.error_log) options_.error_log = StandardErrorLines();
@@ -79,7 +80,7 @@ void PageRunner::Fail(const PageRequest& request, const ScriptError& error, std:
                              ? ErrorView::kDetails
                              : ErrorView::kGeneric;
   run.response = ErrorResponse(error, view, written, id, encoding);
-  run.error = ErrorText(error);
+  run.error = error.ToString();
   run.written = std::move(written);
 }
 
@@ -89,17 +90,17 @@ PageRun PageRunner::Run(const PageRequest& request) {
   // may differ, as when a page is rendered as if it stood elsewhere.
   std::string page_path = request.virtual_path;
   if (!request.file.empty()) {
-    const auto relative = request.file.lexically_relative(engine_->site().folder());
+    const auto relative = request.file.lexically_relative(compiler_->site().folder());
     if (!relative.empty() && *relative.begin() != "..") page_path = "/" + relative.generic_string();
   }
-  auto page = engine_->GetPage(page_path);
+  auto page = compiler_->GetPage(page_path);
   if (!page.ok()) {
     const ScriptError& error = page.error();
     if (error.kind == ScriptError::Kind::kNotFound) {
       run.response.status = 404;
       run.response.headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
       run.response.body = "Not Found\n";
-      run.error = ErrorText(error);
+      run.error = error.ToString();
     } else {
       Fail(request, error, {}, {}, run);
     }
@@ -110,7 +111,7 @@ PageRun PageRunner::Run(const PageRequest& request) {
   const auto start = ScriptContext::Clock::now();
   // For the components the page calls; Server.ScriptTimeout moves it.
   const automation::DeadlineScope deadline(start, options_.default_timeout);
-  PageSession session(RequestDataOf(request), engine_->site().folder(),
+  PageSession session(RequestDataOf(request), compiler_->site().folder(),
                       {.initial = options_.default_timeout, .max = options_.max_timeout});
   session.output().set_max_body(options_.max_response);
   ResponseOutput output(session.output());

@@ -2,8 +2,9 @@
 
 // Runs one server page for one request: makes the page's objects (Request,
 // Response, Server and the scripting context), compiles the page (once; the
-// engine caches it), runs it in a fresh script context with those objects
-// bound, ends the page and turns what it answered into an HTTP response.
+// PageCompiler caches it), runs it in a fresh script context with those
+// objects bound, ends the page and turns what it answered into an HTTP
+// response.
 // The page may run for Server.ScriptTimeout seconds from its start; a page
 // that changes the value while it runs moves its own deadline.
 //
@@ -24,7 +25,7 @@
 #include "PageHost/app/error_page.h"
 #include "PageHost/http/page_handler.h"
 #include "PageHost/objects/server_object.h"
-#include "PageHost/script/script_engine.h"
+#include "PageHost/script/page_compiler.h"
 
 namespace arbora::host {
 
@@ -43,14 +44,14 @@ struct PageRunnerOptions {
   // The most bytes one response body may hold; a write past it fails in
   // the page (Response.Write and literal text alike).
   size_t max_response = size_t{256} << 20;
-  ScriptEngineOptions engine;
+  PageCompilerOptions compiler;
   // Where failures are logged; empty: StandardErrorLines().
   ErrorLogSink error_log;
 };
 
 struct PageRun {
   PageResponse response;
-  // Empty on success; otherwise the error as ErrorText gives it.
+  // Empty on success; otherwise the error as ScriptError::ToString gives it.
   std::string error;
   // On failure, what the page itself wrote before it failed.
   std::string written;
@@ -66,13 +67,13 @@ class PageRunner final : public PageHandler {
   PageRun Run(const PageRequest& request);
 
  private:
-  PageRunner(std::unique_ptr<ScriptEngine> engine, PageRunnerOptions options);
+  PageRunner(std::unique_ptr<PageCompiler> compiler, PageRunnerOptions options);
   // Logs `error` and fills `run` with the answer `request`'s client sees.
   // `written` is what the page wrote before it failed, in `encoding`.
   void Fail(const PageRequest& request, const ScriptError& error, std::string written,
             OutputEncoding encoding, PageRun& run) const;
 
-  std::unique_ptr<ScriptEngine> engine_;
+  std::unique_ptr<PageCompiler> compiler_;
   PageRunnerOptions options_;
 };
 

@@ -1,19 +1,23 @@
 #include "PageHost/script/script_error.h"
 
+#include <cstdio>
+
 namespace arbora::host {
 
-std::string ScriptError::ToString() const {
-  std::string text;
-  if (!virtual_path.empty()) {
-    text = virtual_path;
-    if (line > 0) text += "(" + std::to_string(line) + ")";
-    text += ": ";
-  }
-  text += message;
-  return text;
-}
-
 namespace {
+
+const char* Title(ScriptError::Kind kind) {
+  switch (kind) {
+    case ScriptError::Kind::kSyntax:
+      return "Script compilation error";
+    case ScriptError::Kind::kTimeout:
+      return "Script timed out";
+    case ScriptError::Kind::kPage:
+      return "Page error";
+    default:
+      return "Script error";
+  }
+}
 
 ScriptError Make(ScriptError::Kind kind, std::string message, std::string virtual_path, int line) {
   ScriptError error;
@@ -25,6 +29,40 @@ ScriptError Make(ScriptError::Kind kind, std::string message, std::string virtua
 }
 
 }  // namespace
+
+std::string ScriptError::Heading() const {
+  std::string text = Title(kind);
+  if (number) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, " '%08x'", static_cast<unsigned>(*number));
+    text += hex;
+  }
+  return text;
+}
+
+std::string ScriptError::Location() const {
+  if (virtual_path.empty()) return {};
+  std::string text = virtual_path;
+  if (line > 0) text += ", line " + std::to_string(line);
+  if (line > 0 && column > 0) text += ", column " + std::to_string(column);
+  return text;
+}
+
+std::string_view ScriptError::Detail() const {
+  if (message == Title(kind)) return {};
+  return message;
+}
+
+std::string ScriptError::ToString() const {
+  std::string text = Location();
+  if (!text.empty()) text += ": ";
+  text += Heading();
+  if (const std::string_view detail = Detail(); !detail.empty()) {
+    text += ": ";
+    text += detail;
+  }
+  return text;
+}
 
 ScriptError NotFoundError(std::string virtual_path) {
   return Make(ScriptError::Kind::kNotFound, "page not found", std::move(virtual_path), 0);

@@ -5,12 +5,23 @@
 // include file, and the line in that file), never in terms of the program
 // the page was compiled into. ScriptStatus and ScriptOr<T> carry one.
 //
+// Which to use where: the Automation runtime and everything below the
+// script layer (objects, dispatch, the registry) report with
+// automation::Status / ErrorOr, an Automation error that knows its number,
+// description and source but not where in a page it happened. The script
+// layer and the page host above it report with ScriptError, which adds the
+// place (file, line, column, source line) and the kind of failure, and keeps
+// the Automation number when a script threw one (`number`). A Status becomes
+// a ScriptError when it crosses into a script, as a thrown error the script
+// may catch; it never goes the other way.
+//
 // Success costs one null pointer (ScriptStatus) or nothing beyond the value
 // (ScriptOr); only failures allocate.
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -42,7 +53,20 @@ struct ScriptError {
   // bridge sets it on the errors of host objects); none for other errors.
   std::optional<int32_t> number;
 
-  // "/shop/cart.asp(12): message", without the parts that are unknown.
+  // What failed, as the error's reader first sees it: "Script compilation
+  // error", "Script timed out", "Page error" or "Script error", followed by
+  // the Automation number in hex when one was thrown ("Script error
+  // '800a0009'").
+  std::string Heading() const;
+  // Where: "/error.asp, line 5, column 3", without the parts that are
+  // unknown; empty when no file is to blame.
+  std::string Location() const;
+  // The message, or empty when the heading already says all it says (a
+  // timeout's). Points into `message`.
+  std::string_view Detail() const;
+  // The error on one line, for logs and the console: "/error.asp, line 5,
+  // column 3: Script error '800a0009': Subscript out of range", without the
+  // parts that are unknown.
   std::string ToString() const;
 };
 

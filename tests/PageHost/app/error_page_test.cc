@@ -1,5 +1,4 @@
-// A failing page's answer and its one-line text, and which clients are
-// shown the details.
+// A failing page's answer, and which clients are shown the details.
 
 #include "PageHost/app/error_page.h"
 
@@ -37,13 +36,6 @@ ScriptError SyntaxErrorAtColumn() {
   error.source_line = "\tif (a<b) x";
   error.number = static_cast<int32_t>(0x800a03ec);
   return error;
-}
-
-TEST(ErrorPage, TextNamesWhatIsKnownOnce) {
-  EXPECT_EQ(ErrorText(SyntaxErrorAtColumn()),
-            "/a&b.asp, line 3, column 7: Script compilation error '800a03ec': expected ';'");
-  EXPECT_EQ(ErrorText(TimeoutError("/loop.asp", 4)), "/loop.asp, line 4: Script timed out");
-  EXPECT_EQ(ErrorText(FatalError("out of memory")), "Script error: out of memory");
 }
 
 TEST(ErrorPage, DetailsFollowWhatThePageWroteEncoded) {

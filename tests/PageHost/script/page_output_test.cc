@@ -11,7 +11,7 @@
 namespace arbora::host {
 namespace {
 
-using testing::MakeEngine;
+using testing::MakeCompiler;
 using testing::Render;
 using testing::TempSite;
 
@@ -26,8 +26,8 @@ class PageOutputTest : public ::testing::TestWithParam<OutputCase> {};
 TEST_P(PageOutputTest, WritesWhatThePageSays) {
   TempSite site;
   site.Write("page.asp", GetParam().page);
-  auto engine = MakeEngine(site);
-  ScriptOr<std::string> output = Render(*engine, "/page.asp");
+  auto compiler = MakeCompiler(site);
+  ScriptOr<std::string> output = Render(*compiler, "/page.asp");
   ASSERT_TRUE(output.ok()) << output.error().ToString();
   EXPECT_EQ(*output, GetParam().output);
 }
@@ -74,8 +74,8 @@ TEST(PageOutput, PercentGreaterEndsABlockEvenInsideAString) {
   // markup; the rest of the string is then literal text.
   TempSite site;
   site.Write("page.asp", "<% var s = \"a%>b\"; %>");
-  auto engine = MakeEngine(site);
-  ScriptOr<std::string> output = Render(*engine, "/page.asp");
+  auto compiler = MakeCompiler(site);
+  ScriptOr<std::string> output = Render(*compiler, "/page.asp");
   ASSERT_FALSE(output.ok());
   EXPECT_EQ(output.error().kind, ScriptError::Kind::kSyntax);
 }

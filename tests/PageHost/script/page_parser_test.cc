@@ -15,7 +15,7 @@ namespace arbora::host {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::MakeEngine;
+using testing::MakeCompiler;
 using testing::Render;
 using testing::TempSite;
 
@@ -37,8 +37,8 @@ TEST(PageIncludes, FileIsRelativeToTheIncluderAndVirtualToTheRoot) {
   site.Write("shop/parts/head.inc", "head<!-- #include file=\"../../common/logo.inc\" -->");
   site.Write("common/foot.inc", "foot<%= 1 + 1 %>");
   site.Write("common/logo.inc", "+logo");
-  auto engine = MakeEngine(site);
-  ScriptOr<std::string> output = Render(*engine, "/shop/cart.asp");
+  auto compiler = MakeCompiler(site);
+  ScriptOr<std::string> output = Render(*compiler, "/shop/cart.asp");
   ASSERT_TRUE(output.ok()) << output.error().ToString();
   EXPECT_EQ(*output, "[head+logo][foot2][foot2][head+logo]");
 }
@@ -143,8 +143,8 @@ TEST(PageIncludes, SymlinkInsideTheRootIsFollowed) {
   site.Write("real/part.inc", "part");
   fs::create_symlink(site.root() / "real", site.root() / "alias");
   site.Write("page.asp", "<!-- #include file=\"alias/part.inc\" -->");
-  auto engine = MakeEngine(site);
-  ScriptOr<std::string> output = Render(*engine, "/page.asp");
+  auto compiler = MakeCompiler(site);
+  ScriptOr<std::string> output = Render(*compiler, "/page.asp");
   ASSERT_TRUE(output.ok()) << output.error().ToString();
   EXPECT_EQ(*output, "part");
 }
@@ -183,7 +183,7 @@ TEST(PageFiles, ProblemsWithThePageItself) {
 
   ScriptOr<PageProgram> latin1 = Parse(site, "/latin1.asp");
   ASSERT_FALSE(latin1.ok());
-  EXPECT_EQ(latin1.error().ToString(), "/latin1.asp(3): the file is not UTF-8");
+  EXPECT_EQ(latin1.error().ToString(), "/latin1.asp, line 3: Page error: the file is not UTF-8");
 
   // A markup error in an include is reported in the include.
   ScriptOr<PageProgram> bad = Parse(site, "/inc.asp");

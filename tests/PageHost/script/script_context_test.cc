@@ -15,7 +15,7 @@ namespace {
 
 using std::chrono::milliseconds;
 using testing::DeadlineIn;
-using testing::MakeEngine;
+using testing::MakeCompiler;
 using testing::StringOutput;
 using testing::TempSite;
 
@@ -24,7 +24,7 @@ class ScriptContextTest : public ::testing::Test {
   std::shared_ptr<const CompiledPage> Page(std::string_view text) {
     const std::string path = "/page" + std::to_string(++pages_) + ".asp";
     site_.Write(path, text);
-    ScriptOr<std::shared_ptr<const CompiledPage>> page = engine_->GetPage(path);
+    ScriptOr<std::shared_ptr<const CompiledPage>> page = compiler_->GetPage(path);
     EXPECT_TRUE(page.ok()) << page.error().ToString();
     return page.ok() ? *page : nullptr;
   }
@@ -45,7 +45,7 @@ class ScriptContextTest : public ::testing::Test {
   }
 
   TempSite site_;
-  std::unique_ptr<ScriptEngine> engine_ = MakeEngine(site_);
+  std::unique_ptr<PageCompiler> compiler_ = MakeCompiler(site_);
   StringOutput output_;
   int pages_ = 0;
 };

@@ -10,7 +10,7 @@
 namespace arbora::host {
 namespace {
 
-using testing::MakeEngine;
+using testing::MakeCompiler;
 using testing::Render;
 using testing::TempSite;
 
@@ -71,8 +71,8 @@ class ScriptErrorTest : public ::testing::TestWithParam<ErrorCase> {
 };
 
 TEST_P(ScriptErrorTest, NamesTheFileAndLine) {
-  auto engine = MakeEngine(site_);
-  ScriptOr<std::string> output = Render(*engine, std::string("/") + GetParam().name + ".asp");
+  auto compiler = MakeCompiler(site_);
+  ScriptOr<std::string> output = Render(*compiler, std::string("/") + GetParam().name + ".asp");
   ASSERT_FALSE(output.ok());
   const ScriptError& error = output.error();
   EXPECT_EQ(error.kind, GetParam().kind) << error.ToString();
@@ -128,8 +128,8 @@ TEST_P(SyntaxLocationTest, PointsAtTheMistake) {
   TempSite site;
   site.Write(std::string(c.name) + ".asp", c.page);
   if (c.include) site.Write(std::string("lib/") + c.name + ".inc", c.include);
-  auto engine = MakeEngine(site);
-  ScriptOr<std::string> output = Render(*engine, std::string("/") + c.name + ".asp");
+  auto compiler = MakeCompiler(site);
+  ScriptOr<std::string> output = Render(*compiler, std::string("/") + c.name + ".asp");
   ASSERT_FALSE(output.ok());
   const ScriptError& error = output.error();
   EXPECT_EQ(error.kind, ScriptError::Kind::kSyntax) << error.ToString();
@@ -195,18 +195,34 @@ TEST(SyntaxLocation, EveryPostEs5MessageSaysPagesAreEs5) {
     if (part.ends_with(" ") || part.starts_with("'let'")) {
       TempSite site;
       site.Write("p.asp", c.page);
-      auto engine = MakeEngine(site);
-      ScriptOr<std::string> output = Render(*engine, "/p.asp");
+      auto compiler = MakeCompiler(site);
+      ScriptOr<std::string> output = Render(*compiler, "/p.asp");
       ASSERT_FALSE(output.ok()) << c.name;
       EXPECT_NE(output.error().message.find(kEs5), std::string::npos) << output.error().message;
     }
   }
 }
 
-TEST(ScriptError, ToStringLeavesOutWhatIsUnknown) {
-  EXPECT_EQ(RuntimeScriptError("m", "/a.asp", 3).ToString(), "/a.asp(3): m");
-  EXPECT_EQ(PageError("m", "/a.asp").ToString(), "/a.asp: m");
-  EXPECT_EQ(FatalError("m").ToString(), "m");
+TEST(ScriptError, ToStringNamesWhatIsKnownOnce) {
+  ScriptError syntax = SyntaxScriptError("expected ';'", "/a.asp", 3);
+  syntax.column = 7;
+  syntax.number = static_cast<int32_t>(0x800a03ec);
+  ScriptError column_without_line = RuntimeScriptError("m", "/a.asp", 0);
+  column_without_line.column = 4;
+  struct Case {
+    ScriptError error;
+    const char* text;
+  } const cases[] = {
+      {syntax, "/a.asp, line 3, column 7: Script compilation error '800a03ec': expected ';'"},
+      {RuntimeScriptError("m", "/a.asp", 3), "/a.asp, line 3: Script error: m"},
+      {column_without_line, "/a.asp: Script error: m"},
+      {PageError("m", "/a.asp"), "/a.asp: Page error: m"},
+      // The heading already says what a timeout's message says.
+      {TimeoutError("/loop.asp", 4), "/loop.asp, line 4: Script timed out"},
+      {FatalError("out of memory"), "Script error: out of memory"},
+      {EngineError(""), "Script error"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.error.ToString(), c.text);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace arbora::host {
 namespace {
 
 using testing::DeadlineIn;
-using testing::MakeEngine;
+using testing::MakeCompiler;
 using testing::StringOutput;
 using testing::TempSite;
 
@@ -33,7 +33,7 @@ class ScriptMemoryTest : public ::testing::Test {
   std::shared_ptr<const CompiledPage> Page(std::string_view text) {
     const std::string path = "/page" + std::to_string(++pages_) + ".asp";
     site_.Write(path, text);
-    ScriptOr<std::shared_ptr<const CompiledPage>> page = engine_->GetPage(path);
+    ScriptOr<std::shared_ptr<const CompiledPage>> page = compiler_->GetPage(path);
     EXPECT_TRUE(page.ok()) << page.error().ToString();
     return page.ok() ? *page : nullptr;
   }
@@ -46,7 +46,7 @@ class ScriptMemoryTest : public ::testing::Test {
   }
 
   TempSite site_;
-  std::unique_ptr<ScriptEngine> engine_ = MakeEngine(site_);
+  std::unique_ptr<PageCompiler> compiler_ = MakeCompiler(site_);
   StringOutput output_;
   int pages_ = 0;
 };

@@ -12,12 +12,12 @@
 namespace arbora::host {
 namespace {
 
-using testing::MakeEngine;
+using testing::MakeCompiler;
 using testing::Render;
 using testing::TempSite;
 
-std::string RenderOk(ScriptEngine& engine, std::string_view page) {
-  ScriptOr<std::string> output = Render(engine, page);
+std::string RenderOk(PageCompiler& compiler, std::string_view page) {
+  ScriptOr<std::string> output = Render(compiler, page);
   EXPECT_TRUE(output.ok()) << output.error().ToString();
   return output.ok() ? *output : std::string();
 }
@@ -30,8 +30,8 @@ TEST(ServerScript, BlocksRunAfterThePageTheirFunctionsServeAllOfIt) {
   site.Write("x.inc",
              "i<SCRIPT LANGUAGE=JavaScript RUNAT=SERVER>__write('I');\n"
              "function g() { return 'G'; }</SCRIPT>");
-  auto engine = MakeEngine(site);
-  EXPECT_EQ(RenderOk(*engine, "/page.asp"), "AFiBGSI");
+  auto compiler = MakeCompiler(site);
+  EXPECT_EQ(RenderOk(*compiler, "/page.asp"), "AFiBGSI");
 }
 
 TEST(ServerScript, BlocksInAnotherLanguageComeFirstWithTheirLines) {
@@ -58,12 +58,12 @@ TEST(ServerScript, SrcTakesTheScriptFromAFileAndFollowsItsChanges) {
   site.Write("shop/lib/a.js", "function a() { return 'a'; }");
   site.Write("common/b.js", "\xEF\xBB\xBF function b() { return 'b'; }");
   site.Write("missing.asp", "\n<script runat=server src=\"nowhere.js\"></script>");
-  auto engine = MakeEngine(site);
-  EXPECT_EQ(RenderOk(*engine, "/shop/page.asp"), "[ab]");
+  auto compiler = MakeCompiler(site);
+  EXPECT_EQ(RenderOk(*compiler, "/shop/page.asp"), "[ab]");
   site.Write("shop/lib/a.js", "function a() { return 'A2'; }");
-  EXPECT_EQ(RenderOk(*engine, "/shop/page.asp"), "[A2b]");
+  EXPECT_EQ(RenderOk(*compiler, "/shop/page.asp"), "[A2b]");
 
-  ScriptOr<std::string> missing = Render(*engine, "/missing.asp");
+  ScriptOr<std::string> missing = Render(*compiler, "/missing.asp");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().virtual_path, "/missing.asp");
   EXPECT_EQ(missing.error().line, 2);
@@ -80,18 +80,18 @@ TEST(PageCodePage, DeclaredOrDefaultCodePageDecodesThePageAndItsIncludes) {
   site.Write("utf8.inc", "\xEF\xBB\xBF \xC3\xBC");  // a byte order mark: UTF-8 whatever is declared
   site.Write("undeclared.asp", "caf\xE9");
   site.Write("utf8_declared.asp", "<%@ CodePage=65001 %>\n\xC3\xA9");
-  auto engine = MakeEngine(site);
-  EXPECT_EQ(RenderOk(*engine, "/declared.asp"), "caf\xC3\xA9 \xE2\x82\xAC na\xC3\xAFve \xC3\xBC");
-  EXPECT_EQ(RenderOk(*engine, "/utf8_declared.asp"), "\xC3\xA9");
-  ScriptOr<std::string> undeclared = Render(*engine, "/undeclared.asp");
+  auto compiler = MakeCompiler(site);
+  EXPECT_EQ(RenderOk(*compiler, "/declared.asp"), "caf\xC3\xA9 \xE2\x82\xAC na\xC3\xAFve \xC3\xBC");
+  EXPECT_EQ(RenderOk(*compiler, "/utf8_declared.asp"), "\xC3\xA9");
+  ScriptOr<std::string> undeclared = Render(*compiler, "/undeclared.asp");
   ASSERT_FALSE(undeclared.ok());
   EXPECT_NE(undeclared.error().message.find("not UTF-8"), std::string::npos);
 
-  ScriptEngineOptions legacy;
+  PageCompilerOptions legacy;
   legacy.parse.default_code_page = 1252;
-  auto legacy_engine = MakeEngine(site, legacy);
-  EXPECT_EQ(RenderOk(*legacy_engine, "/undeclared.asp"), "caf\xC3\xA9");
-  EXPECT_EQ(RenderOk(*legacy_engine, "/utf8_declared.asp"), "\xC3\xA9");
+  auto legacy_compiler = MakeCompiler(site, legacy);
+  EXPECT_EQ(RenderOk(*legacy_compiler, "/undeclared.asp"), "caf\xC3\xA9");
+  EXPECT_EQ(RenderOk(*legacy_compiler, "/utf8_declared.asp"), "\xC3\xA9");
 }
 
 TEST(PageCodePage, UnsupportedOrWrongCodePagesFailNamingFileAndLine) {
@@ -100,7 +100,7 @@ TEST(PageCodePage, UnsupportedOrWrongCodePagesFailNamingFileAndLine) {
   site.Write("utf16.asp", "<%@ CodePage=1200 %>\nx");
   site.Write("bad_include.asp", "<%@ CodePage=932 %>\n<!-- #include file=\"cut.inc\" -->");
   site.Write("cut.inc", "a\nb\x82");
-  auto engine = MakeEngine(site);
+  auto compiler = MakeCompiler(site);
   const struct {
     const char* page;
     const char* path;
@@ -112,7 +112,7 @@ TEST(PageCodePage, UnsupportedOrWrongCodePagesFailNamingFileAndLine) {
       {"/bad_include.asp", "/cut.inc", 2, "not in code page 932"},
   };
   for (const auto& c : cases) {
-    ScriptOr<std::string> output = Render(*engine, c.page);
+    ScriptOr<std::string> output = Render(*compiler, c.page);
     ASSERT_FALSE(output.ok()) << c.page;
     EXPECT_EQ(output.error().kind, ScriptError::Kind::kPage);
     EXPECT_EQ(output.error().virtual_path, c.path);

@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "PageHost/script/page_compiler.h"
 #include "PageHost/script/script_context.h"
-#include "PageHost/script/script_engine.h"
 
 namespace arbora::host::testing {
 
@@ -73,8 +73,8 @@ inline ScriptContext::Clock::time_point DeadlineIn(std::chrono::milliseconds fro
 
 // The output of the page at `virtual_path`, run in a fresh context with a
 // deadline no test should reach.
-inline ScriptOr<std::string> Render(ScriptEngine& engine, std::string_view virtual_path) {
-  ScriptOr<std::shared_ptr<const CompiledPage>> page = engine.GetPage(virtual_path);
+inline ScriptOr<std::string> Render(PageCompiler& compiler, std::string_view virtual_path) {
+  ScriptOr<std::shared_ptr<const CompiledPage>> page = compiler.GetPage(virtual_path);
   if (!page.ok()) return std::move(page).error();
   StringOutput output;
   ScriptOr<std::unique_ptr<ScriptContext>> context = ScriptContext::Create(output);
@@ -84,11 +84,11 @@ inline ScriptOr<std::string> Render(ScriptEngine& engine, std::string_view virtu
   return output.text();
 }
 
-inline std::unique_ptr<ScriptEngine> MakeEngine(const TempSite& site,
-                                                ScriptEngineOptions options = {}) {
-  ScriptOr<std::unique_ptr<ScriptEngine>> engine = ScriptEngine::Create(site.root(), options);
-  EXPECT_TRUE(engine.ok()) << engine.error().ToString();
-  return engine.ok() ? std::move(engine).value() : nullptr;
+inline std::unique_ptr<PageCompiler> MakeCompiler(const TempSite& site,
+                                                  PageCompilerOptions options = {}) {
+  ScriptOr<std::unique_ptr<PageCompiler>> compiler = PageCompiler::Create(site.root(), options);
+  EXPECT_TRUE(compiler.ok()) << compiler.error().ToString();
+  return compiler.ok() ? std::move(compiler).value() : nullptr;
 }
 
 }  // namespace arbora::host::testing

@@ -1,10 +1,10 @@
 #pragma once
 
-// The page host's script engine: turns a request's page into a compiled
+// The site's pages, compiled: turns a request's page into a compiled
 // program, compiling each page once and again only when it or a file it
-// includes changes. Running it is the ScriptContext's part:
+// includes changes. It never runs a page; that is the ScriptContext's part:
 //
-//   ScriptOr<std::shared_ptr<const CompiledPage>> page = engine.GetPage("/index.asp");
+//   ScriptOr<std::shared_ptr<const CompiledPage>> page = compiler.GetPage("/index.asp");
 //   ScriptOr<std::unique_ptr<ScriptContext>> context = ScriptContext::Create(output);
 //   ScriptStatus s = (*context)->Run(**page, deadline);
 
@@ -20,18 +20,18 @@
 
 namespace arbora::host {
 
-struct ScriptEngineOptions {
+struct PageCompilerOptions {
   PageParseOptions parse;
 };
 
-// A ScriptEngine is safe to use from any number of threads at once. Two
+// A PageCompiler is safe to use from any number of threads at once. Two
 // threads asking for the same changed page may both compile it; either
 // result is kept.
-class ScriptEngine {
+class PageCompiler {
  public:
   // Fails (kPage) when `site_root` is not a folder.
-  static ScriptOr<std::unique_ptr<ScriptEngine>> Create(const std::filesystem::path& site_root,
-                                                        ScriptEngineOptions options = {});
+  static ScriptOr<std::unique_ptr<PageCompiler>> Create(const std::filesystem::path& site_root,
+                                                        PageCompilerOptions options = {});
 
   // The page at `virtual_path` compiled: from the cache when neither the
   // page nor any file it includes has changed (modification time or size)
@@ -42,11 +42,11 @@ class ScriptEngine {
   const PageRoot& site() const { return site_; }
 
  private:
-  ScriptEngine(PageRoot site, ScriptEngineOptions options)
+  PageCompiler(PageRoot site, PageCompilerOptions options)
       : site_(std::move(site)), options_(options) {}
 
   const PageRoot site_;
-  const ScriptEngineOptions options_;
+  const PageCompilerOptions options_;
   PageCache cache_;
 };
 

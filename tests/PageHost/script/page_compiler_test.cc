@@ -1,7 +1,7 @@
-// The engine's page cache: one compilation per version of a page and its
+// The compiler's page cache: one compilation per version of a page and its
 // includes, shared by every thread that runs the page.
 
-#include "PageHost/script/script_engine.h"
+#include "PageHost/script/page_compiler.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ namespace arbora::host {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::MakeEngine;
+using testing::MakeCompiler;
 using testing::Render;
 using testing::TempSite;
 
@@ -28,63 +28,63 @@ void Touch(const fs::path& file) {
   fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(2));
 }
 
-TEST(ScriptEngineCache, CompilesOnceWhileNothingChanges) {
+TEST(PageCompilerCache, CompilesOnceWhileNothingChanges) {
   TempSite site;
   site.Write("page.asp", "<!-- #include file=\"a.inc\" -->");
   site.Write("a.inc", "a");
-  auto engine = MakeEngine(site);
-  ScriptOr<std::shared_ptr<const CompiledPage>> first = engine->GetPage("/page.asp");
+  auto compiler = MakeCompiler(site);
+  ScriptOr<std::shared_ptr<const CompiledPage>> first = compiler->GetPage("/page.asp");
   ASSERT_TRUE(first.ok()) << first.error().ToString();
-  ScriptOr<std::shared_ptr<const CompiledPage>> again = engine->GetPage("page.asp");
+  ScriptOr<std::shared_ptr<const CompiledPage>> again = compiler->GetPage("page.asp");
   ASSERT_TRUE(again.ok());
   EXPECT_EQ(first->get(), again->get());
 }
 
-TEST(ScriptEngineCache, RecompilesWhenThePageOrAnyIncludeChanges) {
+TEST(PageCompilerCache, RecompilesWhenThePageOrAnyIncludeChanges) {
   TempSite site;
   site.Write("page.asp", "<!-- #include file=\"a.inc\" -->");
   site.Write("a.inc", "a1<!-- #include virtual=\"/deep/b.inc\" -->");
   site.Write("deep/b.inc", "b1");
-  auto engine = MakeEngine(site);
-  ASSERT_EQ(*Render(*engine, "/page.asp"), "a1b1");
-  ScriptOr<std::shared_ptr<const CompiledPage>> before = engine->GetPage("/page.asp");
+  auto compiler = MakeCompiler(site);
+  ASSERT_EQ(*Render(*compiler, "/page.asp"), "a1b1");
+  ScriptOr<std::shared_ptr<const CompiledPage>> before = compiler->GetPage("/page.asp");
 
   // Same size, new time: only the stamp tells.
   site.Write("deep/b.inc", "b2");
   Touch(site.root() / "deep/b.inc");
-  EXPECT_EQ(*Render(*engine, "/page.asp"), "a1b2");
-  ScriptOr<std::shared_ptr<const CompiledPage>> after = engine->GetPage("/page.asp");
+  EXPECT_EQ(*Render(*compiler, "/page.asp"), "a1b2");
+  ScriptOr<std::shared_ptr<const CompiledPage>> after = compiler->GetPage("/page.asp");
   EXPECT_NE(before->get(), after->get());
 
   site.Write("page.asp", "[<!-- #include file=\"a.inc\" -->]");
   Touch(site.root() / "page.asp");
-  EXPECT_EQ(*Render(*engine, "/page.asp"), "[a1b2]");
+  EXPECT_EQ(*Render(*compiler, "/page.asp"), "[a1b2]");
 }
 
-TEST(ScriptEngineCache, FailuresAreNotKept) {
+TEST(PageCompilerCache, FailuresAreNotKept) {
   TempSite site;
   site.Write("page.asp", "<!-- #include file=\"a.inc\" -->");
-  auto engine = MakeEngine(site);
-  ScriptOr<std::string> missing = Render(*engine, "/page.asp");
+  auto compiler = MakeCompiler(site);
+  ScriptOr<std::string> missing = Render(*compiler, "/page.asp");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().line, 1);
 
   site.Write("a.inc", "<% if ( %>");
-  ScriptOr<std::string> broken = Render(*engine, "/page.asp");
+  ScriptOr<std::string> broken = Render(*compiler, "/page.asp");
   ASSERT_FALSE(broken.ok());
   EXPECT_EQ(broken.error().kind, ScriptError::Kind::kSyntax);
 
   site.Write("a.inc", "fixed");
   Touch(site.root() / "a.inc");
-  ScriptOr<std::string> fixed = Render(*engine, "/page.asp");
+  ScriptOr<std::string> fixed = Render(*compiler, "/page.asp");
   ASSERT_TRUE(fixed.ok()) << fixed.error().ToString();
   EXPECT_EQ(*fixed, "fixed");
 
   fs::remove(site.root() / "a.inc");
-  EXPECT_FALSE(Render(*engine, "/page.asp").ok());
+  EXPECT_FALSE(Render(*compiler, "/page.asp").ok());
 }
 
-TEST(ScriptEngineCache, ManyThreadsCompileAndRunAtOnce) {
+TEST(PageCompilerCache, ManyThreadsCompileAndRunAtOnce) {
   TempSite site;
   constexpr int kPages = 4;
   constexpr int kThreads = 8;
@@ -95,7 +95,7 @@ TEST(ScriptEngineCache, ManyThreadsCompileAndRunAtOnce) {
                                                      std::to_string(p) + ":<%= sum(" +
                                                      std::to_string(100 * (p + 1)) + ") %>");
   }
-  auto engine = MakeEngine(site);
+  auto compiler = MakeCompiler(site);
   std::atomic<int> wrong{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
@@ -103,7 +103,7 @@ TEST(ScriptEngineCache, ManyThreadsCompileAndRunAtOnce) {
       for (int round = 0; round < kRounds; ++round) {
         const int p = (t + round) % kPages;
         const int n = 100 * (p + 1);
-        ScriptOr<std::string> output = Render(*engine, "/p" + std::to_string(p) + ".asp");
+        ScriptOr<std::string> output = Render(*compiler, "/p" + std::to_string(p) + ".asp");
         if (!output.ok() || *output != std::to_string(p) + ":" + std::to_string(n * (n + 1) / 2)) {
           ++wrong;
         }

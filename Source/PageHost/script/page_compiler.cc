@@ -1,15 +1,15 @@
-#include "PageHost/script/script_engine.h"
+#include "PageHost/script/page_compiler.h"
 
 namespace arbora::host {
 
-ScriptOr<std::unique_ptr<ScriptEngine>> ScriptEngine::Create(const std::filesystem::path& site_root,
-                                                             ScriptEngineOptions options) {
+ScriptOr<std::unique_ptr<PageCompiler>> PageCompiler::Create(const std::filesystem::path& site_root,
+                                                             PageCompilerOptions options) {
   ScriptOr<PageRoot> site = PageRoot::Open(site_root);
   if (!site.ok()) return std::move(site).error();
-  return std::unique_ptr<ScriptEngine>(new ScriptEngine(std::move(site).value(), options));
+  return std::unique_ptr<PageCompiler>(new PageCompiler(std::move(site).value(), options));
 }
 
-ScriptOr<std::shared_ptr<const CompiledPage>> ScriptEngine::GetPage(std::string_view virtual_path) {
+ScriptOr<std::shared_ptr<const CompiledPage>> PageCompiler::GetPage(std::string_view virtual_path) {
   ScriptOr<RootedFile> file = site_.ResolveVirtual(virtual_path);
   if (!file.ok()) return PageError(file.error().message, std::string(virtual_path));
   if (std::shared_ptr<const CompiledPage> cached = cache_.Find(file->absolute_path)) {
