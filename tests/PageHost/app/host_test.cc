@@ -21,6 +21,7 @@
 #include "Automation/server_loader.h"
 #include "PageHost/app/page_runner.h"
 #include "PageHost/http/http_test_support.h"
+#include "served_site.h"
 
 namespace arbora::host {
 namespace {
@@ -67,23 +68,8 @@ size_t CountOf(const std::string& text, const std::string& part) {
   return count;
 }
 
-class Host : public ::testing::Test {
+class Host : public testing::ServedSite {
  protected:
-  static void SetUpTestSuite() {
-    // One registry for the suite, made at run time and holding Arbora.so.
-    std::string pattern = (std::filesystem::temp_directory_path() / "arbora-host-XXXXXX");
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = new std::string(pattern);
-    automation::SetRegistryLocation(*folder_ + "/registry.db");
-    auto loaded = automation::LoadServerLibrary(ARBORA_LIBRARY);
-    ASSERT_TRUE(loaded.ok());
-    ASSERT_TRUE(automation::StatusFromCode(loaded->register_server()).ok());
-  }
-  static void TearDownTestSuite() {
-    std::filesystem::remove_all(*folder_);
-    delete folder_;
-  }
-
   void SetUp() override { Restart(RunnerOptions()); }
 
   // The options of the suite's runner: pages may run 5 s.
@@ -96,22 +82,7 @@ class Host : public ::testing::Test {
 
   // Serves the test site again, with a runner of these options.
   void Restart(PageRunnerOptions runner_options) {
-    server_.reset();
-    auto runner = PageRunner::Create(ARBORA_TEST_SITE, std::move(runner_options));
-    ASSERT_TRUE(runner.ok());
-    ServerOptions options = testing::TestOptions(ARBORA_TEST_SITE, log_);
-    options.handler = std::shared_ptr<PageHandler>(std::move(runner).value());
-    server_ = testing::StartServer(std::move(options));
-    ASSERT_TRUE(server_);
-  }
-
-  std::string Get(const std::string& target, unsigned want_status = 200) {
-    TestClient client(server_->port());
-    auto response = client.Get(target);
-    EXPECT_TRUE(response) << client.error();
-    if (!response) return {};
-    EXPECT_EQ(response->status, want_status) << target << "\n" << response->body;
-    return response->body;
+    Serve(ARBORA_TEST_SITE, std::move(runner_options));
   }
 
   // The HREF of the expander (or toggle) link whose "sNode" is `key`.
@@ -131,7 +102,7 @@ class Host : public ::testing::Test {
 
   // Runs arbora-host with `args` (shell words).
   static Rendered RunHost(const std::string& args) {
-    const std::string err_file = *folder_ + "/stderr";
+    const std::string err_file = folder() + "/stderr";
     const std::string command = std::string(ARBORA_HOST) + " " + args + " 2>" + err_file;
     Rendered r;
     FILE* pipe = popen(command.c_str(), "r");
@@ -148,16 +119,11 @@ class Host : public ::testing::Test {
   // standard error and exit status 1.
   static Rendered Render(const std::string& page, const std::string& extra) {
     return RunHost("render " + std::string(ARBORA_TEST_SITE) + "/" + page + " --registry " +
-                   *folder_ + "/registry.db " + extra);
+                   folder() + "/registry.db " + extra);
   }
 
-  static std::string* folder_;
-  testing::LogCapture log_;
   ErrorLines errors_;
-  std::unique_ptr<Server> server_;
 };
-
-std::string* Host::folder_ = nullptr;
 
 TEST_F(Host, ClicksThroughTheTreeFollowingItsOwnLinks) {
   std::string html = Get("/tree.asp");
@@ -352,7 +318,7 @@ TEST_F(Host, GenericErrorPageTellsOnlyTheLoggedId) {
 }
 
 TEST_F(Host, CreateObjectOfAnUnknownClassSaysWhereItLookedAndHowToRegister) {
-  const std::string registry = *folder_ + "/registry.db";
+  const std::string registry = folder() + "/registry.db";
   const std::string html = Get("/unregistered.asp", 500);
   EXPECT_NE(html.find("800401f3"), std::string::npos) << html;  // the registry's number
   EXPECT_NE(html.find("&#39;No.Such&lt;Class&gt;&#39; is not registered in " + registry +
@@ -511,7 +477,7 @@ TEST_F(Host, StopSignalEndsARunningPageAfterTheGracePeriodAndExits) {
   for (int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal);
     ServingHost host("serve --port 0 --grace 1 --root " + std::string(ARBORA_TEST_SITE) +
-                     " --registry " + *folder_ + "/registry.db 2>/dev/null");
+                     " --registry " + folder() + "/registry.db 2>/dev/null");
     ASSERT_NE(host.port(), 0);
     // The page gives itself ten minutes and never finishes.
     std::atomic<bool> answered{false};

@@ -5,61 +5,21 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
-#include "Automation/registry.h"
-#include "Automation/server_loader.h"
-#include "PageHost/app/page_runner.h"
-#include "PageHost/http/http_test_support.h"
+#include "served_site.h"
 
 namespace arbora::host {
 namespace {
 
-using testing::TestClient;
-
-class PageFeatures : public ::testing::Test {
+class PageFeatures : public testing::ServedSite {
  protected:
-  static void SetUpTestSuite() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "arbora-features-XXXXXX");
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = new std::string(pattern);
-    automation::SetRegistryLocation(*folder_ + "/registry.db");
-    auto loaded = automation::LoadServerLibrary(ARBORA_LIBRARY);
-    ASSERT_TRUE(loaded.ok());
-    ASSERT_TRUE(automation::StatusFromCode(loaded->register_server()).ok());
-  }
-  static void TearDownTestSuite() {
-    std::filesystem::remove_all(*folder_);
-    delete folder_;
-  }
-
   void SetUp() override {
     PageRunnerOptions runner_options;
     runner_options.default_timeout = std::chrono::seconds(5);
-    auto runner = PageRunner::Create(ARBORA_FEATURES_SITE, std::move(runner_options));
-    ASSERT_TRUE(runner.ok());
-    ServerOptions options = testing::TestOptions(ARBORA_FEATURES_SITE, log_);
-    options.handler = std::shared_ptr<PageHandler>(std::move(runner).value());
-    server_ = testing::StartServer(std::move(options));
-    ASSERT_TRUE(server_);
+    Serve(ARBORA_FEATURES_SITE, std::move(runner_options));
   }
-
-  std::string Get(const std::string& target, unsigned want_status = 200) {
-    TestClient client(server_->port());
-    auto response = client.Get(target);
-    EXPECT_TRUE(response) << client.error();
-    if (!response) return {};
-    EXPECT_EQ(response->status, want_status) << target << "\n" << response->body;
-    return response->body;
-  }
-
-  static std::string* folder_;
-  testing::LogCapture log_;
-  std::unique_ptr<Server> server_;
 };
-
-std::string* PageFeatures::folder_ = nullptr;
 
 TEST_F(PageFeatures, ServerBlockRunsAfterThePageAndServesItsFunctionsAbove) {
   const std::string body = Get("/order.asp");

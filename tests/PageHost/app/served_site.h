@@ -1,0 +1,68 @@
+#pragma once
+
+// The fixture of the end-to-end tests: one registry for the suite, made at
+// run time and holding Arbora.so, and a site served by the real page
+// runner behind the real HTTP server on a loopback port.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "Automation/registry.h"
+#include "Automation/server_loader.h"
+#include "PageHost/app/page_runner.h"
+#include "PageHost/http/http_test_support.h"
+
+namespace arbora::host::testing {
+
+class ServedSite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "arbora-host-XXXXXX");
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = new std::string(pattern);
+    automation::SetRegistryLocation(*folder_ + "/registry.db");
+    auto loaded = automation::LoadServerLibrary(ARBORA_LIBRARY);
+    ASSERT_TRUE(loaded.ok());
+    ASSERT_TRUE(automation::StatusFromCode(loaded->register_server()).ok());
+  }
+  static void TearDownTestSuite() {
+    std::filesystem::remove_all(*folder_);
+    delete folder_;
+    folder_ = nullptr;
+  }
+
+  // The suite's temporary folder, which holds its registry.db.
+  static const std::string& folder() { return *folder_; }
+
+  // Serves `site` (again), with a runner of these options.
+  void Serve(const std::filesystem::path& site, PageRunnerOptions runner_options) {
+    server_.reset();
+    auto runner = PageRunner::Create(site, std::move(runner_options));
+    ASSERT_TRUE(runner.ok());
+    ServerOptions options = TestOptions(site, log_);
+    options.handler = std::shared_ptr<PageHandler>(std::move(runner).value());
+    server_ = StartServer(std::move(options));
+    ASSERT_TRUE(server_);
+  }
+
+  // The body of `target`, which must answer `want_status`.
+  std::string Get(const std::string& target, unsigned want_status = 200) {
+    TestClient client(server_->port());
+    auto response = client.Get(target);
+    EXPECT_TRUE(response) << client.error();
+    if (!response) return {};
+    EXPECT_EQ(response->status, want_status) << target << "\n" << response->body;
+    return response->body;
+  }
+
+  LogCapture log_;
+  std::unique_ptr<Server> server_;
+
+ private:
+  static inline std::string* folder_ = nullptr;
+};
+
+}  // namespace arbora::host::testing
