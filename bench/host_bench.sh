@@ -18,16 +18,8 @@ fi
 
 work=$(mktemp -d)
 trap 'kill "${host_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
-"$build/Source/Tools/arbora-regsvr" -s --registry "$work/registry.db" "$build/lib/Arbora.so"
-"$build/Source/PageHost/app/arbora-host" serve --root site --port 0 --threads "$(nproc)" \
-  --registry "$work/registry.db" >"$work/out" 2>/dev/null &
-host_pid=$!
-for _ in $(seq 50); do
-  grep -q '^Serving' "$work/out" 2>/dev/null && break
-  sleep 0.1
-done
-address=$(sed -n 's/^Serving .* at \(http:[^ ]*\)$/\1/p' "$work/out")
-[ -n "$address" ] || { echo "the host did not start" >&2; exit 1; }
+. bench/sample_site.sh
+start_sample_site "$build" --threads "$(nproc)"
 
 for page in "index.asp" "big.asp?n=1000&Node=n1&sNode=n2&Exp=Y"; do
   echo "== $page"

@@ -22,16 +22,10 @@ command -v wrk >/dev/null || { echo "wrk is missing: run scripts/install-deps.sh
 work=$(mktemp -d)
 trap 'kill "${wrk_pid:-}" "${host_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 
-"$build/Source/Tools/arbora-regsvr" -s --registry "$work/registry.db" "$build/lib/Arbora.so"
-"$build/Source/PageHost/app/arbora-host" serve --root site --port 0 \
-  --registry "$work/registry.db" >"$work/out" 2>/dev/null &
-host_pid=$!
-for _ in $(seq 50); do
-  grep -q '^Serving' "$work/out" 2>/dev/null && break
-  sleep 0.1
-done
-address=$(sed -n 's/^Serving .* at \(http:[^ ]*\)$/\1/p' "$work/out")
-[ -n "$address" ] || { echo "the host did not start" >&2; exit 1; }
+. bench/sample_site.sh
+# Every connection may have a page waiting: the soak measures holding up
+# under steady load, not shedding it (a shorter queue answers 503s).
+start_sample_site "$build" --queue $((connections * 2))
 
 # wrk's threads each take the paths in turn, from different starting
 # points, so every path is asked for all the time.
