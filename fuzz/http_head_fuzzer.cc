@@ -62,7 +62,7 @@ void CheckAccepted(Request& request, const AcceptedTarget& accepted, const Serve
   const size_t body = request.body().size();
   arbora::host::Resolution route;
   route.kind = arbora::host::Resolution::Kind::kFile;
-  route.virtual_path = "/index.asp";
+  route.file.virtual_path = "/index.asp";
   const arbora::host::internal::Peer peer{"127.0.0.1", 40000, "127.0.0.1", 8080};
   const auto page = arbora::host::internal::MakePageRequest(request, route, accepted, peer);
   ARBORA_FUZZ_CHECK(page.path == decoded && page.query == parts.query &&

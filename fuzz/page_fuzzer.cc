@@ -14,7 +14,6 @@
 #include "Base/utf.h"
 #include "PageHost/script/compiled_page.h"
 #include "PageHost/script/page_parser.h"
-#include "PageHost/script/page_root.h"
 #include "PageHost/script/page_syntax.h"
 #include "fuzz_check.h"
 #include "temp_site.h"
@@ -32,12 +31,14 @@ struct Site {
     temp.Write("site/sub/b.inc", "<!-- #include virtual=\"/a.inc\" -->\nB<%= fromA %>\n");
     temp.Write("site/self.inc", "x<!-- #include file=\"self.inc\" -->");
     temp.Write("outside.inc", "<% var outside = 1; %>");
-    auto opened = host::PageRoot::Open(temp.folder() / "site");
-    ARBORA_FUZZ_CHECK(opened.ok(), "cannot open the site");
-    root.emplace(std::move(opened.value()));
+    root = host::SiteRoot::Open(temp.folder() / "site", {});
+    ARBORA_FUZZ_CHECK(root.has_value(), "cannot open the site");
+    temp.Write("site/page.asp", "");
+    page = {root->root() / "page.asp", "/page.asp"};
   }
   TempSite temp;
-  std::optional<host::PageRoot> root;
+  std::optional<host::SiteRoot> root;
+  host::SiteFile page;
 };
 
 const Site& TheSite() {
@@ -96,9 +97,9 @@ void CheckProgram(const host::PageProgram& program) {
                     "the page is not the first file");
   std::set<std::string> paths;
   for (const host::PageFile& f : program.files) {
-    const auto rel = f.file.absolute_path.lexically_relative(folder);
+    const auto rel = f.file.path.lexically_relative(folder);
     ARBORA_FUZZ_CHECK(!rel.empty() && *rel.begin() != "..",
-                      "a file outside the site: " + f.file.absolute_path.string());
+                      "a file outside the site: " + f.file.path.string());
     ARBORA_FUZZ_CHECK(paths.insert(f.file.virtual_path).second, "a file listed twice");
   }
   for (int line = 1; line <= program.source_map.line_count(); ++line) {
@@ -136,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const fuzz::Site& site = fuzz::TheSite();
   site.temp.Write("site/page.asp", text);
-  auto program = host::ParsePage(*site.root, "/page.asp");
+  auto program = host::ParsePage(*site.root, site.page);
   if (!program.ok()) {
     ARBORA_FUZZ_CHECK(program.error().kind == host::ScriptError::Kind::kPage,
                       "ParsePage: " + program.error().ToString());

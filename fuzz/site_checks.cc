@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "PageHost/http/site_root.h"
+#include "PageHost/site/site_root.h"
 #include "fuzz_check.h"
 #include "temp_site.h"
 
@@ -108,27 +108,27 @@ void CheckOne(const SiteRoot& root, std::string_view path, const Resolution& r) 
     case Resolution::Kind::kFile:
       break;
   }
-  const fs::path rel = r.file.lexically_relative(root.root());
+  const fs::path rel = r.file.path.lexically_relative(root.root());
   ARBORA_FUZZ_CHECK(!rel.empty() && *rel.begin() != ".." && rel.is_relative(),
-                    "outside the site: " + r.file.string() + where);
+                    "outside the site: " + r.file.path.string() + where);
   std::error_code ec;
-  ARBORA_FUZZ_CHECK(fs::canonical(r.file, ec) == r.file,
-                    "not canonical: " + r.file.string() + where);
-  ARBORA_FUZZ_CHECK(fs::is_regular_file(r.file, ec),
-                    "not a regular file: " + r.file.string() + where);
-  ARBORA_FUZZ_CHECK(ReadAll(r.file).find("SECRET") == std::string::npos,
-                    "a secret file served: " + r.file.string() + where);
+  ARBORA_FUZZ_CHECK(fs::canonical(r.file.path, ec) == r.file.path,
+                    "not canonical: " + r.file.path.string() + where);
+  ARBORA_FUZZ_CHECK(fs::is_regular_file(r.file.path, ec),
+                    "not a regular file: " + r.file.path.string() + where);
+  ARBORA_FUZZ_CHECK(ReadAll(r.file.path).find("SECRET") == std::string::npos,
+                    "a secret file served: " + r.file.path.string() + where);
   // Either name makes it a page, so that no link exposes a page's source.
   ARBORA_FUZZ_CHECK(
-      r.is_page == (IsPageName(r.file.filename().string()) || IsPageName(r.virtual_path)),
+      r.is_page == (IsPageName(r.file.path.filename().string()) || IsPageName(r.file.virtual_path)),
       "page or not" + where);
-  ARBORA_FUZZ_CHECK(r.virtual_path.size() > 1 && r.virtual_path[0] == '/' &&
-                        r.virtual_path.find("//") == std::string::npos,
-                    "virtual path \"" + r.virtual_path + "\"" + where);
-  const Resolution again = root.Resolve(r.virtual_path);
-  ARBORA_FUZZ_CHECK(again.kind == Resolution::Kind::kFile && again.file == r.file &&
-                        again.virtual_path == r.virtual_path,
-                    "its virtual path \"" + r.virtual_path + "\" resolves elsewhere" + where);
+  ARBORA_FUZZ_CHECK(r.file.virtual_path.size() > 1 && r.file.virtual_path[0] == '/' &&
+                        r.file.virtual_path.find("//") == std::string::npos,
+                    "virtual path \"" + r.file.virtual_path + "\"" + where);
+  const Resolution again = root.Resolve(r.file.virtual_path);
+  ARBORA_FUZZ_CHECK(again.kind == Resolution::Kind::kFile && again.file.path == r.file.path &&
+                        again.file.virtual_path == r.file.virtual_path,
+                    "its virtual path \"" + r.file.virtual_path + "\" resolves elsewhere" + where);
 }
 
 }  // namespace
@@ -142,7 +142,7 @@ void CheckResolution(std::string_view decoded_path) {
   const std::string where = " for \"" + std::string(decoded_path) + "\"";
   // What matches exactly is matched first when folding too.
   ARBORA_FUZZ_CHECK(exact.kind == Resolution::Kind::kNotFound ||
-                        (folded.kind == exact.kind && folded.file == exact.file),
+                        (folded.kind == exact.kind && folded.file.path == exact.file.path),
                     "case folding changed an exact match" + where);
   // No two entries of the site differ in letter case alone but for the two
   // read-me files, which are the same kind of thing: folding must make the

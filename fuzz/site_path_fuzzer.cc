@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "PageHost/http/denied_names.h"
 #include "PageHost/http/url_path.h"
+#include "PageHost/site/denied_names.h"
 #include "fuzz_check.h"
 #include "site_checks.h"
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -27,14 +28,15 @@ using arbora::host::PageRunner;
 
 constexpr int kUsageError = 2;
 
-std::unique_ptr<PageRunner> MakeRunner(const std::filesystem::path& root,
-                                       arbora::host::PageRunnerOptions options) {
-  auto runner = PageRunner::Create(root, std::move(options));
-  if (!runner.ok()) {
-    std::fprintf(stderr, "arbora-host: %s\n", runner.error().ToString().c_str());
-    return nullptr;
+std::optional<arbora::host::SiteRoot> OpenSite(const std::filesystem::path& root,
+                                               const arbora::host::SiteRules& rules) {
+  std::error_code error;
+  std::optional<arbora::host::SiteRoot> site = arbora::host::SiteRoot::Open(root, rules, &error);
+  if (!site) {
+    std::fprintf(stderr, "arbora-host: the site root '%s' cannot be used: %s\n",
+                 root.string().c_str(), error.message().c_str());
   }
-  return std::move(runner).value();
+  return site;
 }
 
 // How long past the grace period a page that ignores its deadline (one
@@ -70,9 +72,11 @@ void StopWithinGrace(arbora::host::Server& server, std::chrono::milliseconds gra
 int Serve(HostSettings settings) {
   arbora::host::ServerOptions& options = settings.server;
   options.root = std::filesystem::absolute(settings.root.empty() ? "site" : settings.root);
-  auto runner = MakeRunner(options.root, std::move(settings.runner));
-  if (!runner) return 1;
-  options.handler = std::shared_ptr<arbora::host::PageHandler>(std::move(runner));
+  std::optional<arbora::host::SiteRoot> site =
+      OpenSite(options.root, {options.denied_extensions, options.case_sensitive_paths});
+  if (!site) return 1;
+  options.handler =
+      std::make_shared<arbora::host::PageRunner>(*std::move(site), std::move(settings.runner));
 
   // Block the stop signals before any thread starts, so that only sigwait
   // below receives them.
@@ -106,8 +110,20 @@ int Render(HostSettings settings) {
   const std::string url = settings.url.empty() ? "/" + page.filename().string() : settings.url;
   // Whoever renders a page is at its console: always the details.
   settings.runner.errors = arbora::host::ErrorDetail::kDetailed;
-  auto runner = MakeRunner(root, std::move(settings.runner));
-  if (!runner) return 1;
+  std::optional<arbora::host::SiteRoot> site = OpenSite(root, {});
+  if (!site) return 1;
+  // The page is found as a request for it would find it.
+  const std::filesystem::path relative = page.lexically_relative(site->root());
+  arbora::host::Resolution found;
+  if (!relative.empty() && *relative.begin() != "..") {
+    found = site->Resolve("/" + relative.generic_string());
+  }
+  if (found.kind != arbora::host::Resolution::Kind::kFile) {
+    std::fprintf(stderr, "arbora-host: %s: no such page in %s\n", page.string().c_str(),
+                 root.string().c_str());
+    return 1;
+  }
+  PageRunner runner(*std::move(site), std::move(settings.runner));
 
   arbora::host::PageRequest request;
   request.method = "GET";
@@ -119,8 +135,8 @@ int Render(HostSettings settings) {
   request.server_name = "localhost";
   request.server_port = 80;
   request.remote_address = "127.0.0.1";
-  request.file = page;
-  const arbora::host::PageRun run = runner->Run(request);
+  request.page = std::move(found.file);
+  const arbora::host::PageRun run = runner.Run(request);
   // The runner has logged any other failure on standard error; a missing
   // page is no page error, so it is not in that log.
   if (run.response.status == 404) {

@@ -13,22 +13,6 @@ namespace arbora::host {
 
 namespace {
 
-PageRequestData RequestDataOf(const PageRequest& request) {
-  PageRequestData data;
-  data.method = request.method;
-  data.protocol = request.protocol;
-  data.query = request.query;
-  data.virtual_path = request.virtual_path;
-  data.headers = request.headers;
-  data.remote_address = request.remote_address;
-  data.remote_port = request.remote_port;
-  data.server_name = request.server_name;
-  data.server_port = request.server_port;
-  if (auto type = FindHeader(request.headers, "Content-Type")) data.content_type = *type;
-  data.body = request.body;
-  return data;
-}
-
 // Literal page text and <%= %> values go into the same response as
 // Response.Write, in order.
 class ResponseOutput final : public PageOutput {
@@ -55,16 +39,10 @@ OutputEncoding EncodingOf(const ResponseAccumulator& out) {
 
 }  // namespace
 
-ScriptOr<std::unique_ptr<PageRunner>> PageRunner::Create(const std::filesystem::path& site_root,
-                                                         PageRunnerOptions options) {
-  auto compiler = PageCompiler::Create(site_root, options.compiler);
-  if (!compiler.ok()) return std::move(compiler).error();
-  return std::unique_ptr<PageRunner>(
-      new PageRunner(std::move(compiler).value(), std::move(options)));
-}
-
-PageRunner::PageRunner(std::unique_ptr<PageCompiler> compiler, PageRunnerOptions options)
-    : compiler_(std::move(compiler)), options_(std::move(options)) {
+PageRunner::PageRunner(SiteRoot site, PageRunnerOptions options)
+    : site_folder_(site.root()),
+      compiler_(std::move(site), options.compiler),
+      options_(std::move(options)) {
   assert(options_.default_timeout.count() > 0 && options_.default_timeout <= options_.max_timeout &&
          options_.max_timeout.count() <= std::numeric_limits<int32_t>::max());
   if (!options_.error_log) options_.error_log = StandardErrorLines();
@@ -86,14 +64,7 @@ void PageRunner::Fail(const PageRequest& request, const ScriptError& error, std:
 
 PageRun PageRunner::Run(const PageRequest& request) {
   PageRun run;
-  // The page is the request's file; its URL (what the page sees as "URL")
-  // may differ, as when a page is rendered as if it stood elsewhere.
-  std::string page_path = request.virtual_path;
-  if (!request.file.empty()) {
-    const auto relative = request.file.lexically_relative(compiler_->site().folder());
-    if (!relative.empty() && *relative.begin() != "..") page_path = "/" + relative.generic_string();
-  }
-  auto page = compiler_->GetPage(page_path);
+  auto page = compiler_.GetPage(request.page);
   if (!page.ok()) {
     const ScriptError& error = page.error();
     if (error.kind == ScriptError::Kind::kNotFound) {
@@ -111,7 +82,7 @@ PageRun PageRunner::Run(const PageRequest& request) {
   const auto start = ScriptContext::Clock::now();
   // For the components the page calls; Server.ScriptTimeout moves it.
   const automation::DeadlineScope deadline(start, options_.default_timeout);
-  PageSession session(RequestDataOf(request), compiler_->site().folder(),
+  PageSession session(request, site_folder_,
                       {.initial = options_.default_timeout, .max = options_.max_timeout});
   session.output().set_max_body(options_.max_response);
   ResponseOutput output(session.output());

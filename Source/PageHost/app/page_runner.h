@@ -26,6 +26,7 @@
 #include "PageHost/http/page_handler.h"
 #include "PageHost/objects/server_object.h"
 #include "PageHost/script/page_compiler.h"
+#include "PageHost/site/site_root.h"
 
 namespace arbora::host {
 
@@ -59,21 +60,21 @@ struct PageRun {
 
 class PageRunner final : public PageHandler {
  public:
-  // `site_root` must be an existing folder.
-  static ScriptOr<std::unique_ptr<PageRunner>> Create(const std::filesystem::path& site_root,
-                                                      PageRunnerOptions options);
+  // Runs the pages of `site`: the files its requests were resolved to,
+  // their includes found there too.
+  PageRunner(SiteRoot site, PageRunnerOptions options);
 
   PageResponse Handle(const PageRequest& request) override { return Run(request).response; }
   PageRun Run(const PageRequest& request);
 
  private:
-  PageRunner(std::unique_ptr<PageCompiler> compiler, PageRunnerOptions options);
   // Logs `error` and fills `run` with the answer `request`'s client sees.
   // `written` is what the page wrote before it failed, in `encoding`.
   void Fail(const PageRequest& request, const ScriptError& error, std::string written,
             OutputEncoding encoding, PageRun& run) const;
 
-  std::unique_ptr<PageCompiler> compiler_;
+  const std::filesystem::path site_folder_;
+  PageCompiler compiler_;
   PageRunnerOptions options_;
 };
 

@@ -198,7 +198,7 @@ class HttpSession final : public Connection, public std::enable_shared_from_this
     }
     if (!core_.options.handler) {
       return Reject(http::status::internal_server_error, After::kKeepAlive, nullptr,
-                    "no page handler for " + route_.virtual_path);
+                    "no page handler for " + route_.file.virtual_path);
     }
     ReadBody();
   }
@@ -213,7 +213,7 @@ class HttpSession final : public Connection, public std::enable_shared_from_this
       conditions.if_modified_since = View(it->value());
     }
     StaticReply reply =
-        PrepareStaticFile(route_.file, conditions, core_.options.static_max_age_seconds);
+        PrepareStaticFile(route_.file.path, conditions, core_.options.static_max_age_seconds);
     if (reply.status == 404) return Reject(http::status::not_found, After::kKeepAlive);
     auto response = MakeStaticResponse(std::move(reply), version_, method());
     std::visit([this](auto& r) { Send(std::move(r)); }, response);

@@ -136,7 +136,7 @@ PageRequest MakePageRequest(Request& request, const Resolution& route, AcceptedT
   page.method = std::string(View(request.method_string()));
   page.target = std::move(accepted.origin);
   page.path = std::move(accepted.decoded_path);
-  page.virtual_path = route.virtual_path;
+  page.virtual_path = route.file.virtual_path;
   page.query = std::string(SplitTarget(page.target).query);
   page.protocol = ProtocolName(request.version());
   for (const auto& field : request) {
@@ -148,7 +148,7 @@ PageRequest MakePageRequest(Request& request, const Resolution& route, AcceptedT
   const std::string_view host = HostName(accepted.host);
   page.server_name = host.empty() ? peer.local_address : std::string(host);
   page.server_port = peer.local_port;
-  page.file = route.file;
+  page.page = route.file;
   page.body = std::move(request.body());
   return page;
 }

@@ -15,7 +15,7 @@
 
 #include "PageHost/http/page_handler.h"
 #include "PageHost/http/server.h"
-#include "PageHost/http/site_root.h"
+#include "PageHost/site/site_root.h"
 
 namespace arbora::host::internal {
 

@@ -13,7 +13,7 @@
 #include "PageHost/http/connection_registry.h"
 #include "PageHost/http/page_queue.h"
 #include "PageHost/http/server.h"
-#include "PageHost/http/site_root.h"
+#include "PageHost/site/site_root.h"
 
 namespace arbora::host::internal {
 

@@ -84,6 +84,6 @@ Status PathOutsideSite(StringView path) {
   return Argument(u"Server.MapPath: \"" + String(path) + u"\" leads outside the site");
 }
 
-Status PageOver() { return State(u"Server.CreateObject: the page has ended"); }
+Status PageOver(StringView member) { return State(String(member) + u": the page has ended"); }
 
 }  // namespace arbora::host::page_errors

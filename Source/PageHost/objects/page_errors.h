@@ -55,7 +55,7 @@ automation::Status HeadersAlreadySent(automation::StringView member);
 automation::Status BufferingOff();
 // Server.MapPath of a path that leads out of the site (or holds NUL).
 automation::Status PathOutsideSite(automation::StringView path);
-// Server.CreateObject once the page has ended.
-automation::Status PageOver();
+// `member` ("Request.Form") used once the page has ended.
+automation::Status PageOver(automation::StringView member);
 
 }  // namespace arbora::host::page_errors

@@ -3,7 +3,6 @@
 #include <string>
 #include <utility>
 
-#include "PageHost/objects/map_path.h"
 #include "PageHost/objects/request_object.h"
 #include "PageHost/objects/response_object.h"
 #include "PageHost/objects/scripting_context_object.h"
@@ -16,22 +15,10 @@ using automation::MakeRef;
 using automation::Ref;
 using automation::Status;
 
-namespace {
-
-std::string PathTranslated(const std::filesystem::path& site_root, std::string_view virtual_path) {
-  auto mapped = MapVirtualPath(site_root, virtual_path, virtual_path);
-  // A page path that climbed out of the site would never have been run;
-  // the variable is then simply empty.
-  return mapped.ok() ? mapped->string() : std::string();
-}
-
-}  // namespace
-
-PageSession::PageSession(PageRequestData request, const std::filesystem::path& site_root,
+PageSession::PageSession(const PageRequest& request, const std::filesystem::path& site_root,
                          ScriptTimeouts timeouts) {
   server_ = MakeRef<ServerObject>(site_root, request.virtual_path, timeouts);
-  std::string translated = PathTranslated(site_root, request.virtual_path);
-  request_ = MakeRef<RequestObject>(std::move(request), std::move(translated));
+  request_ = MakeRef<RequestObject>(request);
   response_ = MakeRef<ResponseObject>();
   context_ = MakeRef<ScriptingContextObject>(request_, response_, server_);
   server_->BeginPage(context_.get());
@@ -47,7 +34,6 @@ Ref<IDispatch> PageSession::response() const { return Ref<IDispatch>(response_);
 Ref<IDispatch> PageSession::server() const { return Ref<IDispatch>(server_); }
 Ref<IDispatch> PageSession::scripting_context() const { return Ref<IDispatch>(context_); }
 
-const PageRequestData& PageSession::request_data() const { return request_->data(); }
 ResponseAccumulator& PageSession::output() { return response_->output(); }
 const ResponseAccumulator& PageSession::output() const { return response_->output(); }
 
@@ -60,6 +46,7 @@ Status PageSession::End() {
   ended_ = true;
   Status s = server_->EndPage();
   response_->output().End();
+  request_->Detach();
   return s;
 }
 

@@ -4,7 +4,7 @@
 // context a page script and the components it creates see, made together
 // for one request and ended together when the page is over.
 //
-//   PageSession page(std::move(request_data), site_root);
+//   PageSession page(request, site_root);
 //   // bind page.request(), page.response(), page.server() into the script
 //   // under those names; run it with page.script_timeout() as its limit
 //   // (a page may change it as it runs); a Status for which
@@ -14,8 +14,9 @@
 //
 // Ownership: the session holds its four objects. The context holds the
 // other three; Server holds the objects it created that have an OnEndPage
-// member (until End). Nothing refers back to the session, so objects a
-// component keeps past the page stay valid, only inert.
+// member (until End). Request reads the caller's request record in place
+// until End. Nothing refers back to the session, so objects a component
+// keeps past the page stay valid, only inert.
 //
 // A PageSession and its objects are used by the one worker thread running
 // the page; nothing is locked.
@@ -26,9 +27,9 @@
 #include "Automation/dispatch.h"
 #include "Automation/ref.h"
 #include "Automation/status.h"
-#include "PageHost/objects/page_request_data.h"
 #include "PageHost/objects/response_accumulator.h"
 #include "PageHost/objects/server_object.h"
+#include "PageHost/site/page_request.h"
 
 namespace arbora::host {
 
@@ -38,10 +39,12 @@ class ScriptingContextObject;
 
 class PageSession {
  public:
-  // `site_root`: the site folder, absolute (MapPath maps below it);
-  // `timeouts`: Server.ScriptTimeout's bounds (see ServerObject).
-  PageSession(PageRequestData request, const std::filesystem::path& site_root,
+  // `request` must outlive the session; `site_root`: the site folder,
+  // absolute (MapPath maps below it); `timeouts`: Server.ScriptTimeout's
+  // bounds (see ServerObject).
+  PageSession(const PageRequest& request, const std::filesystem::path& site_root,
               ScriptTimeouts timeouts = {});
+  PageSession(PageRequest&&, const std::filesystem::path&, ScriptTimeouts = {}) = delete;
   PageSession(const PageSession&) = delete;
   PageSession& operator=(const PageSession&) = delete;
   // Ends the page first when End() was not called.
@@ -54,7 +57,6 @@ class PageSession {
   // Answers IScriptingContext too.
   automation::Ref<automation::IDispatch> scripting_context() const;
 
-  const PageRequestData& request_data() const;
   // What the page answered so far; final once End() has returned.
   ResponseAccumulator& output();
   const ResponseAccumulator& output() const;
@@ -65,7 +67,8 @@ class PageSession {
 
   // Ends the page: OnEndPage on each object Server.CreateObject made that
   // has the member, in creation order, then releases them; the response
-  // then takes no more output (see ResponseAccumulator). Returns the first
+  // then takes no more output (see ResponseAccumulator), and Request no
+  // longer reads the request record. Returns the first
   // OnEndPage failure, after calling them all. Calling it again does
   // nothing and succeeds.
   automation::Status End();

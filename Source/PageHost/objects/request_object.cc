@@ -8,6 +8,7 @@
 #include "Automation/text.h"
 #include "Base/ascii.h"
 #include "Base/http_token.h"
+#include "PageHost/objects/page_errors.h"
 #include "PageHost/objects/server_variables.h"
 
 namespace arbora::host {
@@ -36,8 +37,7 @@ bool IsFormContentType(std::string_view content_type) {
   return base::EqualsIgnoringAsciiCase(media, "application/x-www-form-urlencoded");
 }
 
-RequestObject::RequestObject(PageRequestData data, std::string path_translated)
-    : data_(std::move(data)), path_translated_(std::move(path_translated)) {}
+RequestObject::RequestObject(const PageRequest& request) : request_(&request) {}
 
 const TableFor<RequestObject>& RequestObject::Table() {
   static const TableFor<RequestObject> table =
@@ -61,39 +61,53 @@ const TableFor<RequestObject>& RequestObject::Table() {
   return table;
 }
 
-ParameterCollectionObject& RequestObject::Query() {
+ErrorOr<ParameterCollectionObject*> RequestObject::Query() {
   if (!query_) {
-    query_ = MakeCollection(ParameterList::Parse(data_.query), automation::FromUtf8(data_.query));
+    ARBORA_TRY_ASSIGN(const PageRequest* request, Request(u"Request.QueryString"));
+    query_ =
+        MakeCollection(ParameterList::Parse(request->query), automation::FromUtf8(request->query));
   }
-  return *query_;
+  return query_.get();
 }
 
-ParameterCollectionObject& RequestObject::FormFields() {
+ErrorOr<ParameterCollectionObject*> RequestObject::FormFields() {
   if (!form_) {
-    form_ = IsFormContentType(data_.content_type)
-                ? MakeCollection(ParameterList::Parse(data_.body), automation::FromUtf8(data_.body))
+    ARBORA_TRY_ASSIGN(const PageRequest* request, Request(u"Request.Form"));
+    form_ = IsFormContentType(request->content_type())
+                ? MakeCollection(ParameterList::Parse(request->body),
+                                 automation::FromUtf8(request->body))
                 : MakeCollection(ParameterList(), String());
   }
-  return *form_;
+  return form_.get();
 }
 
-ParameterCollectionObject& RequestObject::Variables() {
+ErrorOr<ParameterCollectionObject*> RequestObject::Variables() {
   if (!variables_) {
-    variables_ = MakeCollection(MakeServerVariables(data_, path_translated_), String());
+    ARBORA_TRY_ASSIGN(const PageRequest* request, Request(u"Request.ServerVariables"));
+    variables_ = MakeCollection(MakeServerVariables(*request), String());
   }
-  return *variables_;
+  return variables_.get();
 }
 
-ErrorOr<Variant> RequestObject::Select(ParameterCollectionObject& of, const Variant& key) {
-  if (key.IsMissing()) return Variant::Object(Ref<automation::IDispatch>(&of));
-  return of.Item(key);
+ErrorOr<const PageRequest*> RequestObject::Request(std::u16string_view member) const {
+  if (!request_) return page_errors::PageOver(member);
+  return request_;
+}
+
+ErrorOr<Variant> RequestObject::Select(ErrorOr<ParameterCollectionObject*> of, const Variant& key) {
+  ARBORA_TRY_ASSIGN(ParameterCollectionObject* const collection, std::move(of));
+  if (key.IsMissing()) return Variant::Object(Ref<automation::IDispatch>(collection));
+  return collection->Item(key);
 }
 
 ErrorOr<Variant> RequestObject::Item(const Variant& name) {
   ARBORA_TRY_ASSIGN(const String text, automation::ToString(name));
-  if (Query().list().Find(text)) return Variant::Object(Query().Values(text));
-  if (FormFields().list().Find(text)) return Variant::Object(FormFields().Values(text));
-  if (const Parameter* variable = Variables().list().Find(text)) {
+  ARBORA_TRY_ASSIGN(ParameterCollectionObject* const query, Query());
+  if (query->list().Find(text)) return Variant::Object(query->Values(text));
+  ARBORA_TRY_ASSIGN(ParameterCollectionObject* const form, FormFields());
+  if (form->list().Find(text)) return Variant::Object(form->Values(text));
+  ARBORA_TRY_ASSIGN(ParameterCollectionObject* const variables, Variables());
+  if (const Parameter* variable = variables->list().Find(text)) {
     return Variant::Text(JoinValues(*variable));
   }
   return Variant();
@@ -104,14 +118,16 @@ ErrorOr<Variant> RequestObject::QueryString(const Variant& key) { return Select(
 ErrorOr<Variant> RequestObject::Form(const Variant& key) { return Select(FormFields(), key); }
 
 ErrorOr<Variant> RequestObject::ServerVariables(const Variant& name) {
-  if (name.IsMissing()) return Variant::Object(Ref<automation::IDispatch>(&Variables()));
+  ARBORA_TRY_ASSIGN(ParameterCollectionObject* const variables, Variables());
+  if (name.IsMissing()) return Variant::Object(Ref<automation::IDispatch>(variables));
   ARBORA_TRY_ASSIGN(const String text, automation::ToString(name));
-  const Parameter* variable = Variables().list().Find(text);
+  const Parameter* variable = variables->list().Find(text);
   return Variant::Text(variable ? JoinValues(*variable) : String());
 }
 
 ErrorOr<int32_t> RequestObject::TotalBytes() {
-  return static_cast<int32_t>(std::min<size_t>(data_.body.size(), INT32_MAX));
+  ARBORA_TRY_ASSIGN(const PageRequest* request, Request(u"Request.TotalBytes"));
+  return static_cast<int32_t>(std::min<size_t>(request->body.size(), INT32_MAX));
 }
 
 }  // namespace arbora::host

@@ -15,24 +15,28 @@
 // body gives an empty form. Collections are parsed on first use and handed
 // out again on later ones.
 //
-// Used by the one worker thread running the page; nothing is locked.
+// The object reads the request in place until the page ends (Detach);
+// after that, what it had not read yet fails (page-over), since the record
+// lives only as long as the page. Used by the one worker thread running
+// the page; nothing is locked.
 
 #include <string>
 
 #include "Automation/dispatch_object.h"
 #include "Automation/dispatch_table.h"
-#include "PageHost/objects/page_request_data.h"
 #include "PageHost/objects/request_collections.h"
+#include "PageHost/site/page_request.h"
 
 namespace arbora::host {
 
 class RequestObject final : public automation::DispatchObject<RequestObject> {
  public:
-  // `path_translated`: the page's file, as PATH_TRANSLATED reports it.
-  RequestObject(PageRequestData data, std::string path_translated);
+  // REQUIRES: `request` outlives this object or its Detach().
+  explicit RequestObject(const PageRequest& request);
   static const automation::TableFor<RequestObject>& Table();
 
-  const PageRequestData& data() const { return data_; }
+  // Stops reading the request: called when the page ends.
+  void Detach() { request_ = nullptr; }
 
  private:
   automation::ErrorOr<automation::Variant> Item(const automation::Variant& name);
@@ -41,15 +45,17 @@ class RequestObject final : public automation::DispatchObject<RequestObject> {
   automation::ErrorOr<automation::Variant> ServerVariables(const automation::Variant& name);
   automation::ErrorOr<int32_t> TotalBytes();
 
-  ParameterCollectionObject& Query();
-  ParameterCollectionObject& FormFields();
-  ParameterCollectionObject& Variables();
+  // Each made on first use; fails once the page has ended if not made yet.
+  automation::ErrorOr<ParameterCollectionObject*> Query();
+  automation::ErrorOr<ParameterCollectionObject*> FormFields();
+  automation::ErrorOr<ParameterCollectionObject*> Variables();
+  // The request, or page-over naming `member` once detached.
+  automation::ErrorOr<const PageRequest*> Request(std::u16string_view member) const;
   // The collection `of`, or its Item(key) when a key is given.
-  static automation::ErrorOr<automation::Variant> Select(ParameterCollectionObject& of,
-                                                         const automation::Variant& key);
+  static automation::ErrorOr<automation::Variant> Select(
+      automation::ErrorOr<ParameterCollectionObject*> of, const automation::Variant& key);
 
-  PageRequestData data_;
-  std::string path_translated_;
+  const PageRequest* request_;  // null once detached
   // Made on first use.
   automation::Ref<ParameterCollectionObject> query_;
   automation::Ref<ParameterCollectionObject> form_;

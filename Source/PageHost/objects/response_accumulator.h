@@ -40,7 +40,7 @@
 #include "Automation/status.h"
 #include "Automation/text.h"
 #include "PageHost/objects/output_encoder.h"
-#include "PageHost/objects/page_request_data.h"
+#include "PageHost/site/page_request.h"
 
 namespace arbora::host {
 
@@ -119,7 +119,7 @@ class ResponseAccumulator {
   automation::Status SetCharset(automation::StringView name);
 
   // Fields to send besides Content-Type, in the order added.
-  const HeaderFields& headers() const { return headers_; }
+  const HeaderList& headers() const { return headers_; }
   // Appends a field; a Content-Type field sets the content type instead, so
   // that only one is ever sent. Errors: header-refused for a name that is
   // not an HTTP token or a name or value holding CR, LF or NUL (a split
@@ -169,7 +169,7 @@ class ResponseAccumulator {
   std::string content_type_{kDefaultContentType};
   std::string charset_{"utf-8"};
   OutputEncoder encoder_;
-  HeaderFields headers_;
+  HeaderList headers_;
   std::string redirect_location_;
   // Invariant: committed_ <= body_.size(); bytes before committed_ have
   // been flushed (and, with a sink, are about to leave or have left).

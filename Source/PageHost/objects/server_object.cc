@@ -92,7 +92,7 @@ const TableFor<ServerObject>& ServerObject::Table() {
 }
 
 ErrorOr<Ref<IDispatch>> ServerObject::CreateObject(const String& prog_id) {
-  if (ended_ || !context_) return page_errors::PageOver();
+  if (ended_ || !context_) return page_errors::PageOver(u"Server.CreateObject");
   ErrorOr<Ref<IDispatch>> created = automation::CreateObject(prog_id);
   if (!created.ok()) return NotRegisteredHere(prog_id, std::move(created).status());
   Ref<IDispatch> object = std::move(created).value();

@@ -11,8 +11,7 @@ namespace arbora::host {
 using automation::FromUtf8;
 using automation::String;
 
-ParameterList MakeServerVariables(const PageRequestData& request,
-                                  std::string_view path_translated) {
+ParameterList MakeServerVariables(const PageRequest& request) {
   ParameterList variables;
   auto add = [&](std::u16string_view name, std::string_view value) {
     variables.Add(String(name), FromUtf8(value));
@@ -25,7 +24,7 @@ ParameterList MakeServerVariables(const PageRequestData& request,
   add(u"URL", request.virtual_path);
   add(u"SCRIPT_NAME", request.virtual_path);
   add(u"PATH_INFO", request.virtual_path);
-  add(u"PATH_TRANSLATED", path_translated);
+  add(u"PATH_TRANSLATED", request.page.path.native());
   add(u"QUERY_STRING", request.query);
   add(u"REQUEST_METHOD", request.method);
   add(u"SERVER_PROTOCOL", request.protocol);
@@ -35,7 +34,7 @@ ParameterList MakeServerVariables(const PageRequestData& request,
   add(u"REMOTE_ADDR", request.remote_address);
   add(u"REMOTE_HOST", request.remote_address);
   add_number(u"REMOTE_PORT", request.remote_port);
-  add(u"CONTENT_TYPE", request.content_type);
+  add(u"CONTENT_TYPE", request.content_type());
   add(u"CONTENT_LENGTH", std::to_string(request.body.size()));
   for (const auto& [name, value] : request.headers) {
     String variable = u"HTTP_";

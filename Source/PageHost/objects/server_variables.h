@@ -6,14 +6,12 @@
 // "-" as "_"; a repeated field, or two names that map alike, give several
 // values, which ServerVariables joins with ", ").
 
-#include <string_view>
-
-#include "PageHost/objects/page_request_data.h"
 #include "PageHost/objects/parameter_list.h"
+#include "PageHost/site/page_request.h"
 
 namespace arbora::host {
 
-// `path_translated` is the page's file as MapPath gives it.
-ParameterList MakeServerVariables(const PageRequestData& request, std::string_view path_translated);
+// PATH_TRANSLATED is the page's file, as the site resolved the request.
+ParameterList MakeServerVariables(const PageRequest& request);
 
 }  // namespace arbora::host

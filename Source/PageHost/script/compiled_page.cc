@@ -73,7 +73,7 @@ ScriptError LocateSyntaxError(duk_context* ctx, const PageProgram& program,
 
 bool CompiledPage::UpToDate() const {
   for (const PageFile& file : files) {
-    if (StampOf(file.file.absolute_path) != file.stamp) return false;
+    if (StampOf(file.file.path) != file.stamp) return false;
   }
   return true;
 }

@@ -2,29 +2,18 @@
 
 namespace arbora::host {
 
-ScriptOr<std::unique_ptr<PageCompiler>> PageCompiler::Create(const std::filesystem::path& site_root,
-                                                             PageCompilerOptions options) {
-  ScriptOr<PageRoot> site = PageRoot::Open(site_root);
-  if (!site.ok()) return std::move(site).error();
-  return std::unique_ptr<PageCompiler>(new PageCompiler(std::move(site).value(), options));
-}
-
-ScriptOr<std::shared_ptr<const CompiledPage>> PageCompiler::GetPage(std::string_view virtual_path) {
-  ScriptOr<RootedFile> file = site_.ResolveVirtual(virtual_path);
-  if (!file.ok()) return PageError(file.error().message, std::string(virtual_path));
-  if (std::shared_ptr<const CompiledPage> cached = cache_.Find(file->absolute_path)) {
-    return cached;
-  }
-  ScriptOr<PageProgram> program = ParsePage(site_, virtual_path, options_.parse);
+ScriptOr<std::shared_ptr<const CompiledPage>> PageCompiler::GetPage(const SiteFile& page) {
+  if (std::shared_ptr<const CompiledPage> cached = cache_.Find(page.path)) return cached;
+  ScriptOr<PageProgram> program = ParsePage(site_, page, options_.parse);
   if (!program.ok()) {
-    cache_.Erase(file->absolute_path);
+    cache_.Erase(page.path);
     return std::move(program).error();
   }
   ScriptOr<std::shared_ptr<const CompiledPage>> compiled = CompilePage(std::move(program).value());
   if (compiled.ok()) {
-    cache_.Store(file->absolute_path, compiled.value());
+    cache_.Store(page.path, compiled.value());
   } else {
-    cache_.Erase(file->absolute_path);
+    cache_.Erase(page.path);
   }
   return compiled;
 }

@@ -4,7 +4,7 @@
 // program, compiling each page once and again only when it or a file it
 // includes changes. It never runs a page; that is the ScriptContext's part:
 //
-//   ScriptOr<std::shared_ptr<const CompiledPage>> page = compiler.GetPage("/index.asp");
+//   ScriptOr<std::shared_ptr<const CompiledPage>> page = compiler.GetPage(request.page);
 //   ScriptOr<std::unique_ptr<ScriptContext>> context = ScriptContext::Create(output);
 //   ScriptStatus s = (*context)->Run(**page, deadline);
 
@@ -15,8 +15,8 @@
 #include "PageHost/script/compiled_page.h"
 #include "PageHost/script/page_cache.h"
 #include "PageHost/script/page_parser.h"
-#include "PageHost/script/page_root.h"
 #include "PageHost/script/script_error.h"
+#include "PageHost/site/site_root.h"
 
 namespace arbora::host {
 
@@ -29,23 +29,20 @@ struct PageCompilerOptions {
 // result is kept.
 class PageCompiler {
  public:
-  // Fails (kPage) when `site_root` is not a folder.
-  static ScriptOr<std::unique_ptr<PageCompiler>> Create(const std::filesystem::path& site_root,
-                                                        PageCompilerOptions options = {});
+  // Compiles the pages of `site`, finding their includes there.
+  explicit PageCompiler(SiteRoot site, PageCompilerOptions options = {})
+      : site_(std::move(site)), options_(options) {}
 
-  // The page at `virtual_path` compiled: from the cache when neither the
+  // `page`, a file of the site, compiled: from the cache when neither the
   // page nor any file it includes has changed (modification time or size)
   // since it was compiled, compiled now otherwise. Fails as ParsePage and
   // CompilePage do; failures are not cached.
-  ScriptOr<std::shared_ptr<const CompiledPage>> GetPage(std::string_view virtual_path);
+  ScriptOr<std::shared_ptr<const CompiledPage>> GetPage(const SiteFile& page);
 
-  const PageRoot& site() const { return site_; }
+  const SiteRoot& site() const { return site_; }
 
  private:
-  PageCompiler(PageRoot site, PageCompilerOptions options)
-      : site_(std::move(site)), options_(options) {}
-
-  const PageRoot site_;
+  const SiteRoot site_;
   const PageCompilerOptions options_;
   PageCache cache_;
 };

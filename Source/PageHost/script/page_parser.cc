@@ -8,10 +8,12 @@
 #include <unordered_set>
 
 #include "Base/ascii.h"
+#include "Base/path_segments.h"
 #include "PageHost/script/code_page.h"
 #include "PageHost/script/markup_attributes.h"
 #include "PageHost/script/page_syntax.h"
 #include "PageHost/script/program_writer.h"
+#include "PageHost/site/virtual_path.h"
 
 namespace arbora::host {
 
@@ -59,19 +61,17 @@ struct FoundTypeLibrary {
 
 class PageParser {
  public:
-  PageParser(const PageRoot& site, const PageParseOptions& options)
+  PageParser(const SiteRoot& site, const PageParseOptions& options)
       : site_(site), options_(options) {}
 
-  ScriptOr<PageProgram> Parse(std::string_view virtual_path) {
-    ScriptOr<RootedFile> page = site_.ResolveVirtual(virtual_path);
-    if (!page.ok()) return PageError(page.error().message, std::string(virtual_path));
-    ScriptStatus s = ParseFile(*page, nullptr);
+  ScriptOr<PageProgram> Parse(const SiteFile& page) {
+    ScriptStatus s = ParseFile(page, nullptr);
     if (!s.ok()) return s.error();
     PageProgram program;
     s = ResolveTypeLibraries(program.constants);
     if (!s.ok()) return s.error();
     GeneratedProgram generated = std::move(*writer_).Finish();
-    program.virtual_path = page->virtual_path;
+    program.virtual_path = page.virtual_path;
     program.source = std::move(generated.source);
     program.source_map = std::move(generated.source_map);
     program.files = std::move(files_);
@@ -83,14 +83,14 @@ class PageParser {
  private:
   // The text of `file`, the page when `from` is null. The page's code page
   // is settled here, from the page's own bytes.
-  ScriptOr<SourceText> Read(const RootedFile& file, const IncludeSite* from) {
-    std::optional<FileStamp> stamp = StampOf(file.absolute_path);
+  ScriptOr<SourceText> Read(const SiteFile& file, const IncludeSite* from) {
+    std::optional<FileStamp> stamp = StampOf(file.path);
     std::error_code ec;
-    if (!stamp || !fs::is_regular_file(file.absolute_path, ec)) {
+    if (!stamp || !fs::is_regular_file(file.path, ec)) {
       if (from == nullptr) return NotFoundError(file.virtual_path);
       return Blame(*from, "'" + file.virtual_path + "' not found");
     }
-    std::ifstream in(file.absolute_path, std::ios::binary);
+    std::ifstream in(file.path, std::ios::binary);
     SourceText source{std::string(std::istreambuf_iterator<char>(in), {}), *stamp};
     if (!in.good() && !in.eof()) {
       const std::string message = "'" + file.virtual_path + "' cannot be read";
@@ -118,12 +118,44 @@ class PageParser {
     return source;
   }
 
+  // Where a path a file names starts from: a virtual path's from the site
+  // root; a file path's from the folder of the file that names it, and
+  // never from the machine's root, so a leading separator leaves the site.
+  enum class Start { kSiteRoot, kFileFolder };
+
+  // The file `path` names in `from`. ".." goes up a folder of the site
+  // (of its URL paths, not of where a symbolic link leads), never above
+  // its root. Fails (kPage, without file or line: the caller knows who
+  // asked) when `path` leads outside the site or names no regular file.
+  ScriptOr<SiteFile> Locate(const SiteFile& from, std::string_view path, Start start) const {
+    auto outside = [&] {
+      return PageError("'" + std::string(path) + "' is outside the site root");
+    };
+    if (start == Start::kFileFolder && !path.empty() && base::IsPathSeparator(path.front())) {
+      return outside();
+    }
+    const std::optional<std::string> joined = start == Start::kSiteRoot
+                                                  ? JoinVirtualPath("/", "/" + std::string(path))
+                                                  : JoinVirtualPath(from.virtual_path, path);
+    if (!joined) return outside();
+    SiteRoot::Found found = site_.Find(*joined);
+    switch (found.kind) {
+      case SiteRoot::Found::Kind::kFile:
+        return std::move(found.file);
+      case SiteRoot::Found::Kind::kOutside:
+        return outside();
+      case SiteRoot::Found::Kind::kMissing:
+        break;
+    }
+    return PageError("'" + *joined + "' not found");
+  }
+
   static ScriptError Blame(const IncludeSite& site, const std::string& message) {
     return PageError(site.directive + ": " + message, std::string(site.virtual_path), site.line);
   }
 
   // `from` is null for the page itself.
-  ScriptStatus ParseFile(const RootedFile& file, const IncludeSite* from) {
+  ScriptStatus ParseFile(const SiteFile& file, const IncludeSite* from) {
     ScriptOr<SourceText> source = Read(file, from);
     if (!source.ok()) return std::move(source).error();
     ScriptOr<PageSyntax> syntax =
@@ -142,7 +174,7 @@ class PageParser {
     const int index = IndexOf(file, source->stamp);
     if (texts_[index].empty()) texts_[index] = source->text;
     const std::string_view body = source->text;
-    chain_.push_back(file.absolute_path);
+    chain_.push_back(file.path);
     for (const PageSegment& segment : syntax->segments) {
       switch (segment.kind) {
         case PageSegment::Kind::kText:
@@ -170,7 +202,7 @@ class PageParser {
     return {};
   }
 
-  ScriptStatus Include(const RootedFile& includer, const PageSegment& segment) {
+  ScriptStatus Include(const SiteFile& includer, const PageSegment& segment) {
     const IncludeSite site{includer.virtual_path, segment.line,
                            std::string("#include ") +
                                (segment.include == IncludeKind::kVirtual ? "virtual" : "file") +
@@ -179,11 +211,11 @@ class PageParser {
       return Blame(site, "includes are nested more than " +
                              std::to_string(options_.max_include_depth) + " deep");
     }
-    ScriptOr<RootedFile> target = segment.include == IncludeKind::kVirtual
-                                      ? site_.ResolveVirtual(segment.text)
-                                      : site_.ResolveRelative(includer, segment.text);
+    ScriptOr<SiteFile> target =
+        Locate(includer, segment.text,
+               segment.include == IncludeKind::kVirtual ? Start::kSiteRoot : Start::kFileFolder);
     if (!target.ok()) return Blame(site, target.error().message);
-    if (std::find(chain_.begin(), chain_.end(), target->absolute_path) != chain_.end()) {
+    if (std::find(chain_.begin(), chain_.end(), target->path) != chain_.end()) {
       return Blame(site, "'" + target->virtual_path + "' includes itself");
     }
     return ParseFile(*target, &site);
@@ -191,7 +223,7 @@ class PageParser {
 
   // A server block, with its script inline (a view into `body`, the text
   // of `file`) or in the file its src names.
-  ScriptStatus ServerScript(const RootedFile& file, int index, std::string_view body,
+  ScriptStatus ServerScript(const SiteFile& file, int index, std::string_view body,
                             const PageSegment& segment) {
     if (segment.source_file.empty()) {
       writer_->ServerScript(index, segment.line, ColumnIn(body, segment.text), segment.language,
@@ -201,9 +233,8 @@ class PageParser {
     const std::string_view src = segment.source_file;
     const IncludeSite site{file.virtual_path, segment.line,
                            "<script src=\"" + std::string(src) + "\">"};
-    ScriptOr<RootedFile> target = src.front() == '/' || src.front() == '\\'
-                                      ? site_.ResolveVirtual(src)
-                                      : site_.ResolveRelative(file, src);
+    ScriptOr<SiteFile> target = Locate(
+        file, src, base::IsPathSeparator(src.front()) ? Start::kSiteRoot : Start::kFileFolder);
     if (!target.ok()) return Blame(site, target.error().message);
     ScriptOr<SourceText> source = Read(*target, &site);
     if (!source.ok()) return std::move(source).error();
@@ -238,16 +269,16 @@ class PageParser {
 
   // The file's index in the source map; a file used more than once has
   // one entry.
-  int IndexOf(const RootedFile& file, const FileStamp& stamp) {
+  int IndexOf(const SiteFile& file, const FileStamp& stamp) {
     for (size_t i = 0; i < files_.size(); ++i) {
-      if (files_[i].file.absolute_path == file.absolute_path) return static_cast<int>(i);
+      if (files_[i].file.path == file.path) return static_cast<int>(i);
     }
     files_.push_back(PageFile{file, stamp});
     texts_.emplace_back();
     return writer_->AddFile(file.virtual_path);
   }
 
-  const PageRoot& site_;
+  const SiteRoot& site_;
   const PageParseOptions& options_;
   uint32_t code_page_ = automation::kUtf8CodePage;  // the page's, once its bytes are read
   std::optional<ProgramWriter> writer_;             // made once the page's language is known
@@ -260,9 +291,9 @@ class PageParser {
 
 }  // namespace
 
-ScriptOr<PageProgram> ParsePage(const PageRoot& site, std::string_view virtual_path,
+ScriptOr<PageProgram> ParsePage(const SiteRoot& site, const SiteFile& page,
                                 const PageParseOptions& options) {
-  return PageParser(site, options).Parse(virtual_path);
+  return PageParser(site, options).Parse(page);
 }
 
 }  // namespace arbora::host

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "PageHost/script/page_constants.h"
-#include "PageHost/script/page_root.h"
 #include "PageHost/script/script_error.h"
 #include "PageHost/script/source_map.h"
+#include "PageHost/site/site_root.h"
 
 namespace arbora::host {
 
@@ -32,7 +32,7 @@ struct FileStamp {
 std::optional<FileStamp> StampOf(const std::filesystem::path& path);
 
 struct PageFile {
-  RootedFile file;
+  SiteFile file;
   // Taken before the file was read, so a change made while it was being
   // read still shows as a change.
   FileStamp stamp;
@@ -62,7 +62,7 @@ struct PageParseOptions {
   uint32_t default_code_page = 65001;
 };
 
-// Reads and compiles the page at `virtual_path` below `site`.
+// Reads and compiles `page`, a file of `site`.
 //
 // A file that opens with a UTF-8 byte order mark is UTF-8 (the mark is
 // dropped); every other file, the page's includes too, is in the page's
@@ -72,7 +72,9 @@ struct PageParseOptions {
 // the next compilation. A <script runat="server" src="path"> block takes
 // its script from the file at `path`: relative to the folder of the file
 // it is in, or to the site root when it starts with "/"; such a file is
-// plain script, with no page markup.
+// plain script, with no page markup. Included files are found as the site
+// finds a request's (letter case included), with ".." going up a folder of
+// the site, never above its root; no name is denied to an include.
 //
 // Fails with kNotFound when the page does not exist, and with kPage
 // (naming the file and line at fault) for a missing or unreadable include
@@ -80,7 +82,7 @@ struct PageParseOptions {
 // nesting past the limit, an unsupported code page, a file that is not in
 // its code page, a type library that is not registered, or a syntax error
 // in the page markup.
-ScriptOr<PageProgram> ParsePage(const PageRoot& site, std::string_view virtual_path,
+ScriptOr<PageProgram> ParsePage(const SiteRoot& site, const SiteFile& page,
                                 const PageParseOptions& options = {});
 
 }  // namespace arbora::host

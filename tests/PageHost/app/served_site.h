@@ -40,10 +40,10 @@ class ServedSite : public ::testing::Test {
   // Serves `site` (again), with a runner of these options.
   void Serve(const std::filesystem::path& site, PageRunnerOptions runner_options) {
     server_.reset();
-    auto runner = PageRunner::Create(site, std::move(runner_options));
-    ASSERT_TRUE(runner.ok());
+    std::optional<SiteRoot> root = SiteRoot::Open(site, {});
+    ASSERT_TRUE(root);
     ServerOptions options = TestOptions(site, log_);
-    options.handler = std::shared_ptr<PageHandler>(std::move(runner).value());
+    options.handler = std::make_shared<PageRunner>(*std::move(root), std::move(runner_options));
     server_ = StartServer(std::move(options));
     ASSERT_TRUE(server_);
   }

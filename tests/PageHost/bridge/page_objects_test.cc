@@ -14,12 +14,11 @@ namespace {
 class PageObjectsTest : public BridgeTest {
  protected:
   void SetUp() override {
-    PageRequestData request;
-    request.query = "Node=a&x=1&node=b";
-    request.virtual_path = "/tree.asp";
+    request_.query = "Node=a&x=1&node=b";
+    request_.virtual_path = "/tree.asp";
     // A folder name only: nothing here maps a path.
     session_ = std::make_unique<PageSession>(
-        std::move(request), std::filesystem::temp_directory_path() / "arbora-bridge-site");
+        request_, std::filesystem::temp_directory_path() / "arbora-bridge-site");
     Define("Request", session_->request().get());
     Define("Response", session_->response().get());
     Define("Server", session_->server().get());
@@ -31,6 +30,7 @@ class PageObjectsTest : public BridgeTest {
     BridgeTest::TearDown();
   }
 
+  PageRequest request_;
   std::unique_ptr<PageSession> session_;
 };
 

@@ -91,7 +91,7 @@ TEST_F(Pages, HandlerSeesTheWholeRequest) {
   EXPECT_NE(request.remote_port, 0);
   EXPECT_EQ(request.server_name, "127.0.0.1");
   EXPECT_EQ(request.server_port, server_->port());
-  EXPECT_EQ(request.file, std::filesystem::canonical(site_.root() / "shop" / "cart.asp"));
+  EXPECT_EQ(request.page.path, std::filesystem::canonical(site_.root() / "shop" / "cart.asp"));
   EXPECT_EQ(request.body, "field=value");
 
   // A folder's default document, reached by the folder's URL.

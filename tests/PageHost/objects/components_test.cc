@@ -47,7 +47,8 @@ class Components : public ::testing::Test {
 };
 
 TEST_F(Components, TreeViewDrawsThroughThePageResponse) {
-  PageSession page(GetRequest("", "/tree.asp"), SiteRoot());
+  const PageRequest page_request = GetRequest("", "/tree.asp");
+  PageSession page(page_request, SiteRoot());
   const Variant created = Get(*page.server(), u"CreateObject", {T("Arbora.ASPTreeView")});
   const Ref<IDispatch> tv = ObjectIn(created);
   ASSERT_TRUE(tv);
@@ -72,7 +73,8 @@ TEST_F(Components, TreeViewDrawsThroughThePageResponse) {
 
 TEST_F(Components, TreeViewReadsTheQueryString) {
   // Following the expander link above: the root comes back expanded.
-  PageSession page(GetRequest("sNode=r&Exp=Y", "/tree.asp"), SiteRoot());
+  const PageRequest page_request = GetRequest("sNode=r&Exp=Y", "/tree.asp");
+  PageSession page(page_request, SiteRoot());
   const Ref<IDispatch> tv =
       ObjectIn(Get(*page.server(), u"CreateObject", {T("Arbora.ASPTreeView")}));
   ASSERT_TRUE(tv);
@@ -88,7 +90,8 @@ TEST_F(Components, TreeViewReadsTheQueryString) {
 }
 
 TEST_F(Components, StartWithTheContextAndEndInCreationOrder) {
-  PageSession page(GetRequest(""), SiteRoot());
+  const PageRequest page_request = GetRequest("");
+  PageSession page(page_request, SiteRoot());
   for (const char* name : {"a", "b"}) {
     const Ref<IDispatch> watcher =
         ObjectIn(Get(*page.server(), u"CreateObject", {T("arborapageprobe.watcher")}));
@@ -109,7 +112,8 @@ TEST_F(Components, StartWithTheContextAndEndInCreationOrder) {
 }
 
 TEST_F(Components, DestroyingTheSessionEndsThePage) {
-  auto page = std::make_unique<PageSession>(GetRequest(""), SiteRoot());
+  const PageRequest page_request = GetRequest("");
+  auto page = std::make_unique<PageSession>(page_request, SiteRoot());
   const Variant watcher = Get(*page->server(), u"CreateObject", {T("ArboraPageProbe.Watcher")});
   ASSERT_TRUE(ObjectIn(watcher));
   // The script ended the response: the objects are ended all the same (what
@@ -124,13 +128,15 @@ TEST_F(Components, DestroyingTheSessionEndsThePage) {
 }
 
 TEST_F(Components, UnknownClassesFailWithTheRegistryError) {
-  PageSession page(GetRequest(""), SiteRoot());
+  const PageRequest page_request = GetRequest("");
+  PageSession page(page_request, SiteRoot());
   EXPECT_EQ(Create(page, "No.Such.Class").status().code(),
             automation::errors::kInvalidClassStringCode);
 }
 
 TEST(ScriptingContext, TypedAndByNameGiveThePageObjects) {
-  PageSession page(GetRequest(""), SiteRoot());
+  const PageRequest page_request = GetRequest("");
+  PageSession page(page_request, SiteRoot());
   const Ref<IDispatch> context = page.scripting_context();
   auto identity = [](IDispatch* object) { return automation::IdentityOf(object); };
   EXPECT_EQ(identity(ObjectIn(Get(*context, u"Request")).get()), identity(page.request().get()));

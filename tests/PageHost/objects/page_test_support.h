@@ -34,11 +34,13 @@ inline std::filesystem::path SiteRoot() {
   return std::filesystem::temp_directory_path() / "arbora-page-objects-site";
 }
 
-inline PageRequestData GetRequest(std::string query, std::string virtual_path = "/shop/cart.asp") {
-  PageRequestData data;
-  data.query = std::move(query);
-  data.virtual_path = std::move(virtual_path);
-  return data;
+// A GET of the page at `virtual_path` in SiteRoot().
+inline PageRequest GetRequest(std::string query, std::string virtual_path = "/shop/cart.asp") {
+  PageRequest request;
+  request.query = std::move(query);
+  request.page = {SiteRoot() / std::filesystem::path(virtual_path).relative_path(), virtual_path};
+  request.virtual_path = std::move(virtual_path);
+  return request;
 }
 
 // `object.name(args...)` with its result used: method or property get.

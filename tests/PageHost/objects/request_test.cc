@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -34,7 +35,8 @@ class QueryValues : public ::testing::TestWithParam<QueryCase> {};
 // enumerator give them one by one, in the order they came.
 TEST_P(QueryValues, AsJoinedTextCountItemsAndEnumeration) {
   const QueryCase& c = GetParam();
-  PageSession page(GetRequest(c.query), SiteRoot());
+  const PageRequest page_request = GetRequest(c.query);
+  PageSession page(page_request, SiteRoot());
   const Variant list = Get(*page.request(), u"QueryString", {T(c.name)});
   const Ref<IDispatch> values = ObjectIn(list);
   ASSERT_TRUE(values);
@@ -77,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
                       QueryCase{"a=1", "absent", {}}, QueryCase{"", "a", {}}));
 
 TEST(QueryCollection, NamesInFirstOrderByNameOrPosition) {
-  PageSession page(GetRequest("b=1&a=2&B=3&c&d=%41"), SiteRoot());
+  const PageRequest page_request = GetRequest("b=1&a=2&B=3&c&d=%41");
+  PageSession page(page_request, SiteRoot());
   const Variant all = Get(*page.request(), u"QueryString");
   const Ref<IDispatch> query = ObjectIn(all);
   ASSERT_TRUE(query);
@@ -103,23 +106,27 @@ TEST(QueryCollection, NamesInFirstOrderByNameOrPosition) {
   EXPECT_EQ(TextOf(Get(*page.request(), u"QueryString", {Variant::Long(2)})), "2");
 }
 
-PageRequestData FullRequest() {
-  PageRequestData data = GetRequest("a=1&b=%20", "/shop/cart.asp");
+PageRequest FullRequest() {
+  PageRequest data = GetRequest("a=1&b=%20", "/shop/cart.asp");
   data.method = "POST";
   data.server_name = "example.test";
   data.server_port = 8080;
   data.remote_address = "192.0.2.7";
   data.remote_port = 51515;
-  data.content_type = "text/plain";
   data.body = "hello";
-  data.headers = {{"Host", "example.test:8080"}, {"User-Agent", "probe/1.0"},
-                  {"X-Forwarded-For", "a"},      {"Accept-Language", "fr-CH, fr;q=0.9"},
-                  {"x-forwarded-for", "b"},      {"X-Name", "J\xC3\xB6rg"}};
+  data.headers = {{"Content-Type", "text/plain"},
+                  {"Host", "example.test:8080"},
+                  {"User-Agent", "probe/1.0"},
+                  {"X-Forwarded-For", "a"},
+                  {"Accept-Language", "fr-CH, fr;q=0.9"},
+                  {"x-forwarded-for", "b"},
+                  {"X-Name", "J\xC3\xB6rg"}};
   return data;
 }
 
 TEST(ServerVariables, RequestFactsAndEveryHeader) {
-  PageSession page(FullRequest(), SiteRoot());
+  const PageRequest page_request = FullRequest();
+  PageSession page(page_request, SiteRoot());
   const std::string translated = (SiteRoot() / "shop" / "cart.asp").string();
   const std::vector<std::pair<const char*, std::string>> expected = {
       {"URL", "/shop/cart.asp"},
@@ -158,9 +165,9 @@ TEST(ServerVariables, RequestFactsAndEveryHeader) {
 }
 
 TEST(Form, UrlEncodedBodiesOnly) {
-  PageRequestData data = GetRequest("id=q");
+  PageRequest data = GetRequest("id=q");
   data.method = "POST";
-  data.content_type = "Application/X-WWW-Form-Urlencoded; charset=UTF-8";
+  data.headers = {{"Content-Type", "Application/X-WWW-Form-Urlencoded; charset=UTF-8"}};
   data.body = "name=J%C3%B6rg+M&tags=a&&tags=b&id=f";
   PageSession page(data, SiteRoot());
   IDispatch& request = *page.request();
@@ -182,7 +189,7 @@ TEST(Form, UrlEncodedBodiesOnly) {
   EXPECT_TRUE(Get(request, u"Item", {T("nowhere")}).IsEmpty());
 
   for (const char* other : {"multipart/form-data; boundary=x", "text/plain", ""}) {
-    data.content_type = other;
+    data.headers = {{"Content-Type", other}};
     PageSession plain(data, SiteRoot());
     const Ref<IDispatch> fields = ObjectIn(Get(*plain.request(), u"Form"));
     ASSERT_TRUE(fields);
@@ -191,9 +198,33 @@ TEST(Form, UrlEncodedBodiesOnly) {
   }
 }
 
+// Request reads the request record in place, and that record lives only
+// as long as the page: a Request kept past the page still answers with
+// what it had read, and refuses the rest rather than read freed memory.
+TEST(Request, KeptPastThePageRefusesWhatItHadNotRead) {
+  Ref<IDispatch> request;
+  Ref<IDispatch> query;
+  {
+    auto page_request = std::make_unique<PageRequest>(GetRequest("a=1"));
+    PageSession page(*page_request, SiteRoot());
+    request = page.request();
+    query = ObjectIn(Get(*request, u"QueryString"));
+    ASSERT_TRUE(page.End().ok());
+  }
+  ASSERT_TRUE(query);
+  EXPECT_EQ(TextOf(Get(*query, u"Item", {T("a")})), "1");
+  EXPECT_EQ(TextOf(Get(*request, u"QueryString", {T("a")})), "1");
+  for (const char16_t* member : {u"Form", u"ServerVariables", u"TotalBytes"}) {
+    const ErrorOr<Variant> refused = Call(*request, member);
+    EXPECT_EQ(refused.status().code(), automation::errors::kFailCode) << U8(member);
+    EXPECT_NE(U8(refused.status().description()).find("the page has ended"), std::string::npos);
+  }
+}
+
 // The component's own reader works against these objects unchanged.
 TEST(ComponentRequest, ReadsUrlAndQueryValues) {
-  PageSession page(GetRequest("sNode=a%26b&Exp=Y&sNode=c", "/tree.asp"), SiteRoot());
+  const PageRequest page_request = GetRequest("sNode=a%26b&Exp=Y&sNode=c", "/tree.asp");
+  PageSession page(page_request, SiteRoot());
   const RequestReader reader(page.request().get());
   EXPECT_EQ(U8(reader.ServerVariable(u"URL").value()), "/tree.asp");
   EXPECT_EQ(U8(reader.QueryValue(u"exp").value()), "Y");

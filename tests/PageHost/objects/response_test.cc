@@ -42,7 +42,8 @@ class ResponseTest : public ::testing::Test {
   }
   std::string Read(std::u16string_view name) { return TextOf(Get(response_, name)); }
 
-  PageSession page_{GetRequest(""), SiteRoot()};
+  const PageRequest request_ = GetRequest("");
+  PageSession page_{request_, SiteRoot()};
   IDispatch& response_ = *page_.response();
   ResponseAccumulator& out_ = page_.output();
 };
@@ -196,9 +197,9 @@ TEST_F(ResponseTest, AddHeaderRefusesSplittingAndKeepsOrder) {
   for (const auto& [name, value] : refused) {
     EXPECT_EQ(Invoke(u"AddHeader", {T(name), T(value)}).code(), kInvalidArgument) << name;
   }
-  EXPECT_EQ(out_.headers(), (HeaderFields{{"X-Frame-Options", "DENY"},
-                                          {"Set-Cookie", "a=1"},
-                                          {"Set-Cookie", "b=2; Path=/"}}));
+  EXPECT_EQ(out_.headers(), (HeaderList{{"X-Frame-Options", "DENY"},
+                                        {"Set-Cookie", "a=1"},
+                                        {"Set-Cookie", "b=2; Path=/"}}));
 }
 
 // Every line of the head must fit in 64 KiB, CRLF included; what would not
@@ -279,7 +280,7 @@ TEST_F(ResponseTest, RedirectAnswers302AndEnds) {
   EXPECT_TRUE(out_.ended());
   EXPECT_EQ(out_.status_code(), 302);
   EXPECT_EQ(out_.redirect_location(), "/next.asp?a=1&b=\"<2>\"");
-  EXPECT_EQ(out_.headers(), (HeaderFields{{"Location", "/next.asp?a=1&b=\"<2>\""}}));
+  EXPECT_EQ(out_.headers(), (HeaderList{{"Location", "/next.asp?a=1&b=\"<2>\""}}));
   EXPECT_EQ(out_.body().find("discarded"), std::string::npos);
   EXPECT_NE(out_.body().find("href=\"/next.asp?a=1&amp;b=&quot;&lt;2&gt;&quot;\""),
             std::string::npos)

@@ -21,7 +21,8 @@ struct Encoding {
 };
 
 TEST(ServerEncoding, HtmlEncode) {
-  PageSession page(GetRequest(""), SiteRoot());
+  const PageRequest page_request = GetRequest("");
+  PageSession page(page_request, SiteRoot());
   for (const Encoding& c : {
            Encoding{u"", ""}, Encoding{u"plain \u00e9 \u20ac", "plain \xC3\xA9 \xE2\x82\xAC"},
            Encoding{u"a & b", "a &amp; b"},
@@ -33,7 +34,8 @@ TEST(ServerEncoding, HtmlEncode) {
 }
 
 TEST(ServerEncoding, UrlEncode) {
-  PageSession page(GetRequest(""), SiteRoot());
+  const PageRequest page_request = GetRequest("");
+  PageSession page(page_request, SiteRoot());
   for (const Encoding& c : {
            Encoding{u"", ""},
            Encoding{u"AZaz09-_.~", "AZaz09-_.~"},
@@ -50,7 +52,8 @@ TEST(ServerEncoding, UrlEncode) {
 }
 
 TEST(ServerMapPath, InsideTheSite) {
-  PageSession page(GetRequest("", "/shop/cart.asp"), SiteRoot());
+  const PageRequest page_request = GetRequest("", "/shop/cart.asp");
+  PageSession page(page_request, SiteRoot());
   const std::filesystem::path root = SiteRoot();
   struct Case {
     const char* path;
@@ -73,7 +76,8 @@ TEST(ServerMapPath, InsideTheSite) {
 }
 
 TEST(ServerMapPath, LeavingTheSiteFails) {
-  PageSession page(GetRequest("", "/shop/cart.asp"), SiteRoot());
+  const PageRequest page_request = GetRequest("", "/shop/cart.asp");
+  PageSession page(page_request, SiteRoot());
   for (const String& path : {String(u"../../x"), String(u"/.."), String(u"/a/../../b"),
                              String(u"..\\..\\etc"), String(u"a\0b", 3)}) {
     EXPECT_EQ(Call(*page.server(), u"MapPath", {Variant::Text(path)}).status().code(),
@@ -83,7 +87,8 @@ TEST(ServerMapPath, LeavingTheSiteFails) {
 }
 
 TEST(ServerScriptTimeout, DefaultsTo90AndIsSeenByTheSession) {
-  PageSession page(GetRequest(""), SiteRoot());
+  const PageRequest page_request = GetRequest("");
+  PageSession page(page_request, SiteRoot());
   EXPECT_EQ(Get(*page.server(), u"ScriptTimeout").long_value(), 90);
   EXPECT_EQ(page.script_timeout(), std::chrono::seconds(90));
   ASSERT_TRUE(automation::LetProperty(*page.server(), u"ScriptTimeout", Variant::Long(300)).ok());
@@ -96,7 +101,8 @@ TEST(ServerScriptTimeout, DefaultsTo90AndIsSeenByTheSession) {
 }
 
 TEST(ServerScriptTimeout, StartsAtTheServersValueAndStopsAtItsMaximum) {
-  PageSession page(GetRequest(""), SiteRoot(),
+  const PageRequest page_request = GetRequest("");
+  PageSession page(page_request, SiteRoot(),
                    {.initial = std::chrono::seconds(20), .max = std::chrono::seconds(60)});
   EXPECT_EQ(Get(*page.server(), u"ScriptTimeout").long_value(), 20);
   for (const int32_t asked : {60, 61, 1000000}) {

@@ -19,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::MakeCompiler;
+using testing::PageFile;
 using testing::Render;
 using testing::TempSite;
 
@@ -33,9 +34,11 @@ TEST(PageCompilerCache, CompilesOnceWhileNothingChanges) {
   site.Write("page.asp", "<!-- #include file=\"a.inc\" -->");
   site.Write("a.inc", "a");
   auto compiler = MakeCompiler(site);
-  ScriptOr<std::shared_ptr<const CompiledPage>> first = compiler->GetPage("/page.asp");
+  ScriptOr<std::shared_ptr<const CompiledPage>> first =
+      compiler->GetPage(PageFile(compiler->site(), "/page.asp"));
   ASSERT_TRUE(first.ok()) << first.error().ToString();
-  ScriptOr<std::shared_ptr<const CompiledPage>> again = compiler->GetPage("page.asp");
+  ScriptOr<std::shared_ptr<const CompiledPage>> again =
+      compiler->GetPage(PageFile(compiler->site(), "page.asp"));
   ASSERT_TRUE(again.ok());
   EXPECT_EQ(first->get(), again->get());
 }
@@ -47,13 +50,15 @@ TEST(PageCompilerCache, RecompilesWhenThePageOrAnyIncludeChanges) {
   site.Write("deep/b.inc", "b1");
   auto compiler = MakeCompiler(site);
   ASSERT_EQ(*Render(*compiler, "/page.asp"), "a1b1");
-  ScriptOr<std::shared_ptr<const CompiledPage>> before = compiler->GetPage("/page.asp");
+  ScriptOr<std::shared_ptr<const CompiledPage>> before =
+      compiler->GetPage(PageFile(compiler->site(), "/page.asp"));
 
   // Same size, new time: only the stamp tells.
   site.Write("deep/b.inc", "b2");
   Touch(site.root() / "deep/b.inc");
   EXPECT_EQ(*Render(*compiler, "/page.asp"), "a1b2");
-  ScriptOr<std::shared_ptr<const CompiledPage>> after = compiler->GetPage("/page.asp");
+  ScriptOr<std::shared_ptr<const CompiledPage>> after =
+      compiler->GetPage(PageFile(compiler->site(), "/page.asp"));
   EXPECT_NE(before->get(), after->get());
 
   site.Write("page.asp", "[<!-- #include file=\"a.inc\" -->]");

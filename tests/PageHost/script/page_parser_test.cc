@@ -21,9 +21,8 @@ using testing::TempSite;
 
 ScriptOr<PageProgram> Parse(const TempSite& site, std::string_view page,
                             PageParseOptions options = {}) {
-  ScriptOr<PageRoot> root = PageRoot::Open(site.root());
-  EXPECT_TRUE(root.ok());
-  return ParsePage(*root, page, options);
+  const SiteRoot root = testing::OpenSite(site);
+  return ParsePage(root, testing::PageFile(root, page), options);
 }
 
 TEST(PageIncludes, FileIsRelativeToTheIncluderAndVirtualToTheRoot) {
@@ -167,7 +166,6 @@ TEST(PageIncludes, NestingPastTheLimitIsRefused) {
 
 TEST(PageFiles, ProblemsWithThePageItself) {
   TempSite site;
-  TempSite::WriteFile(site.outside() / "outside.asp", "x");
   site.Write("latin1.asp", "ok\nok\ncaf\xE9\n");
   site.Write("inc.asp", "<!-- #include file=\"bad.inc\" -->");
   site.Write("bad.inc", "\n<% x %>\n<%@ Language=JScript %>");
@@ -176,10 +174,6 @@ TEST(PageFiles, ProblemsWithThePageItself) {
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().kind, ScriptError::Kind::kNotFound);
   EXPECT_EQ(missing.error().virtual_path, "/missing.asp");
-
-  ScriptOr<PageProgram> outside = Parse(site, "/../outside.asp");
-  ASSERT_FALSE(outside.ok());
-  EXPECT_EQ(outside.error().kind, ScriptError::Kind::kPage);
 
   ScriptOr<PageProgram> latin1 = Parse(site, "/latin1.asp");
   ASSERT_FALSE(latin1.ok());

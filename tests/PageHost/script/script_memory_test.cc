@@ -16,6 +16,7 @@ namespace {
 
 using testing::DeadlineIn;
 using testing::MakeCompiler;
+using testing::PageFile;
 using testing::StringOutput;
 using testing::TempSite;
 
@@ -33,7 +34,8 @@ class ScriptMemoryTest : public ::testing::Test {
   std::shared_ptr<const CompiledPage> Page(std::string_view text) {
     const std::string path = "/page" + std::to_string(++pages_) + ".asp";
     site_.Write(path, text);
-    ScriptOr<std::shared_ptr<const CompiledPage>> page = compiler_->GetPage(path);
+    ScriptOr<std::shared_ptr<const CompiledPage>> page =
+        compiler_->GetPage(PageFile(compiler_->site(), path));
     EXPECT_TRUE(page.ok()) << page.error().ToString();
     return page.ok() ? *page : nullptr;
   }

@@ -10,11 +10,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "PageHost/script/page_compiler.h"
 #include "PageHost/script/script_context.h"
+#include "PageHost/site/virtual_path.h"
 
 namespace arbora::host::testing {
 
@@ -71,10 +74,26 @@ inline ScriptContext::Clock::time_point DeadlineIn(std::chrono::milliseconds fro
   return ScriptContext::Clock::now() + from_now;
 }
 
+inline SiteRoot OpenSite(const TempSite& site) {
+  std::optional<SiteRoot> root = SiteRoot::Open(site.root(), {});
+  EXPECT_TRUE(root);
+  return *std::move(root);
+}
+
+// The file at `virtual_path` of the site, as a request for it would give
+// it to the compiler; for a missing one, the path it would have.
+inline SiteFile PageFile(const SiteRoot& site, std::string_view virtual_path) {
+  const std::optional<std::string> joined = JoinVirtualPath("/", "/" + std::string(virtual_path));
+  SiteRoot::Found found = site.Find(joined.value_or("/"));
+  if (found.kind == SiteRoot::Found::Kind::kFile) return std::move(found.file);
+  return {site.root() / joined.value_or("/").substr(1), joined.value_or("/")};
+}
+
 // The output of the page at `virtual_path`, run in a fresh context with a
 // deadline no test should reach.
 inline ScriptOr<std::string> Render(PageCompiler& compiler, std::string_view virtual_path) {
-  ScriptOr<std::shared_ptr<const CompiledPage>> page = compiler.GetPage(virtual_path);
+  ScriptOr<std::shared_ptr<const CompiledPage>> page =
+      compiler.GetPage(PageFile(compiler.site(), virtual_path));
   if (!page.ok()) return std::move(page).error();
   StringOutput output;
   ScriptOr<std::unique_ptr<ScriptContext>> context = ScriptContext::Create(output);
@@ -86,9 +105,7 @@ inline ScriptOr<std::string> Render(PageCompiler& compiler, std::string_view vir
 
 inline std::unique_ptr<PageCompiler> MakeCompiler(const TempSite& site,
                                                   PageCompilerOptions options = {}) {
-  ScriptOr<std::unique_ptr<PageCompiler>> compiler = PageCompiler::Create(site.root(), options);
-  EXPECT_TRUE(compiler.ok()) << compiler.error().ToString();
-  return compiler.ok() ? std::move(compiler).value() : nullptr;
+  return std::make_unique<PageCompiler>(OpenSite(site), options);
 }
 
 }  // namespace arbora::host::testing

@@ -1,4 +1,4 @@
-#include "PageHost/http/page_handler.h"
+#include "PageHost/site/page_request.h"
 
 #include "Base/ascii.h"
 

@@ -1,7 +1,7 @@
-#include "PageHost/http/denied_names.h"
+#include "PageHost/site/denied_names.h"
 
 #include "Base/ascii.h"
-#include "PageHost/http/site_root.h"
+#include "PageHost/site/site_root.h"
 
 namespace arbora::host::internal {
 namespace {

@@ -1,14 +1,17 @@
 #pragma once
 
-// The site folder and the mapping of decoded URL paths onto files inside
-// it. A SiteRoot is immutable once opened and safe to share between
-// threads; Resolve only reads the file system.
+// The site folder and the mapping of paths onto files inside it: of a
+// request's URL (Resolve), and of a virtual path a page names (Find, for
+// its includes). Both look entries up the same way, letter case included. A SiteRoot is immutable
+// once opened and safe to share between threads; it only reads the file system.
 //
-// Invariant: root() is absolute and canonical, and every file Resolve
-// returns is canonical, lies inside root() component by component, and
-// passes the denied-name rules under both its URL name and its real name,
-// so no "..", symlink, absolute segment, letter case or name suffix can
-// lead a request out of the site or to a file that is not for the web.
+// Invariant: root() is absolute and canonical, and every file Resolve or
+// Find returns is canonical and lies inside root() component by component,
+// so no "..", symlink, absolute segment or letter case can lead out of the
+// site. What Resolve returns also passes the denied-name rules under both
+// its URL name and its real name, so no name suffix leads a request to a
+// file that is not for the web; Find serves the pages themselves, which
+// include such files.
 
 #include <filesystem>
 #include <optional>
@@ -18,7 +21,7 @@
 #include <system_error>
 #include <vector>
 
-#include "PageHost/http/denied_names.h"
+#include "PageHost/site/denied_names.h"
 
 namespace arbora::host {
 
@@ -30,19 +33,24 @@ struct SiteRules {
   bool case_sensitive_paths = false;
 };
 
+// A file of the site.
+struct SiteFile {
+  std::filesystem::path path;  // canonical, inside the root
+  // "/a/index.asp": its URL path, empty and "." segments dropped, each
+  // segment spelled as the folder entry it matched.
+  std::string virtual_path;
+};
+
 struct Resolution {
   enum class Kind {
     // Absent, outside the root, denied, not a regular file, or a folder
     // without a default document: all look the same to the client.
     kNotFound,
-    kFile,      // a regular file: `file` and `virtual_path` are set
+    kFile,      // a regular file: `file` is set
     kAddSlash,  // a folder, asked for without the trailing slash
   };
   Kind kind = Kind::kNotFound;
-  std::filesystem::path file;  // canonical, inside the root
-  // "/a/index.asp": the URL path of `file`, empty and "." segments dropped,
-  // each segment spelled as the folder entry it matched.
-  std::string virtual_path;
+  SiteFile file;
   bool is_page = false;  // a server page: never to be sent as it is
 };
 
@@ -65,6 +73,17 @@ class SiteRoot {
   // depends on the order the file system lists them in.
   Resolution Resolve(std::string_view decoded_path) const;
 
+  struct Found {
+    enum class Kind { kFile, kMissing, kOutside };
+    Kind kind = Kind::kMissing;
+    SiteFile file;  // set for kFile
+  };
+  // The regular file at `virtual_path`, a path JoinVirtualPath made (no
+  // ".." in it): each segment matched as Resolve matches it; kOutside when
+  // a symbolic link leads out of the site, kMissing when there is no such
+  // entry or it is not a regular file. No name is denied here.
+  Found Find(std::string_view virtual_path) const;
+
   // True when `candidate` (canonical) is the root or lies beneath it.
   bool Contains(const std::filesystem::path& candidate) const;
 
@@ -83,6 +102,10 @@ class SiteRoot {
   // and only when some name is missing and the folder lies inside the root.
   std::vector<std::string> MatchEntries(const std::filesystem::path& folder,
                                         std::span<const std::string_view> names) const;
+
+  // `segments` (plain names) matched entry by entry from the root: the
+  // path so reached and its virtual path; nullopt when an entry is missing.
+  std::optional<SiteFile> Walk(std::span<const std::string_view> segments) const;
 
   // True when the real path of `file` (canonical, inside the root) passes
   // through a denied segment or ends in a denied file name.

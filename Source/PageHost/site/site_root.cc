@@ -1,4 +1,4 @@
-#include "PageHost/http/site_root.h"
+#include "PageHost/site/site_root.h"
 
 #include <sys/stat.h>
 
@@ -108,6 +108,47 @@ bool SiteRoot::DeniesRealPath(const fs::path& file) const {
   return denied_.DeniesFileName(file.filename().string());
 }
 
+std::optional<SiteFile> SiteRoot::Walk(std::span<const std::string_view> segments) const {
+  // Every segment is a plain name here, so appending cannot replace the
+  // root the way appending an absolute path would.
+  SiteFile reached{root_, {}};
+  for (std::string_view segment : segments) {
+    const std::string name = std::move(MatchEntries(reached.path, {&segment, 1}).front());
+    if (name.empty()) return std::nullopt;
+    reached.path /= fs::path(name);
+    reached.virtual_path += '/';
+    reached.virtual_path += name;
+  }
+  return reached;
+}
+
+SiteRoot::Found SiteRoot::Find(std::string_view virtual_path) const {
+  Found found;
+  std::vector<std::string_view> segments;
+  base::PathSegments walker(virtual_path);
+  while (const std::optional<base::PathSegment> segment = walker.Next()) {
+    // Only a path that was never joined can hold one; it could climb out.
+    if (segment->kind == base::PathSegment::Kind::kParent) {
+      found.kind = Found::Kind::kOutside;
+      return found;
+    }
+    segments.push_back(segment->text);
+  }
+  std::optional<SiteFile> reached = Walk(segments);
+  if (!reached) return found;
+  std::error_code ec;
+  fs::path file = fs::canonical(reached->path, ec);
+  if (ec) return found;
+  if (!Contains(file)) {
+    found.kind = Found::Kind::kOutside;
+    return found;
+  }
+  if (!fs::is_regular_file(file, ec) || ec) return found;
+  found.kind = Found::Kind::kFile;
+  found.file = {std::move(file), std::move(reached->virtual_path)};
+  return found;
+}
+
 Resolution SiteRoot::Resolve(std::string_view decoded_path) const {
   Resolution result;
   if (decoded_path.empty() || !base::IsPathSeparator(decoded_path.front())) return result;
@@ -118,21 +159,12 @@ Resolution SiteRoot::Resolve(std::string_view decoded_path) const {
     if (denied_.DeniesSegment(segment)) return result;
   }
   if (!segments->empty() && denied_.DeniesFileName(segments->back())) return result;
-
-  // Every segment is a plain name here, so appending cannot replace the
-  // root the way appending an absolute path would.
-  fs::path candidate = root_;
-  std::string virtual_path;
-  for (std::string_view segment : *segments) {
-    const std::string name = std::move(MatchEntries(candidate, {&segment, 1}).front());
-    if (name.empty()) return result;
-    candidate /= fs::path(name);
-    virtual_path += '/';
-    virtual_path += name;
-  }
+  std::optional<SiteFile> reached = Walk(*segments);
+  if (!reached) return result;
+  std::string& virtual_path = reached->virtual_path;
 
   std::error_code ec;
-  fs::path file = fs::canonical(candidate, ec);
+  fs::path file = fs::canonical(reached->path, ec);
   if (ec || !Contains(file)) return result;
   const fs::file_status status = fs::status(file, ec);
   if (ec) return result;
@@ -171,8 +203,7 @@ Resolution SiteRoot::Resolve(std::string_view decoded_path) const {
   const std::string_view url_name =
       std::string_view(virtual_path).substr(virtual_path.rfind('/') + 1);
   result.is_page = IsPageName(url_name) || IsPageName(file.filename().string());
-  result.file = std::move(file);
-  result.virtual_path = std::move(virtual_path);
+  result.file = {std::move(file), std::move(virtual_path)};
   return result;
 }
 
