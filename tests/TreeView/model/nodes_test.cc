@@ -64,9 +64,9 @@ TEST(NodeDefaults, FreshNodeFromTextOnlyAdd) {
   ASPNode& n = *r.value();
   EXPECT_EQ(n.Key(), u"1");
   EXPECT_EQ(n.Text(), u"Docs");
-  for (const String* s : {&n.Image(), &n.ExpandedImage(), &n.URL(), &n.Target(), &n.ToolTipText(),
-                          &n.ForeColor(), &n.DHTML(), &n.FullPath()}) {
-    EXPECT_TRUE(s->empty());
+  for (StringView s : {n.Image(), n.ExpandedImage(), n.URL(), n.Target(), n.ToolTipText(),
+                       n.ForeColor(), n.DHTML(), n.FullPath()}) {
+    EXPECT_TRUE(s.empty());
   }
   EXPECT_EQ(n.Bold(), 0);
   EXPECT_EQ(n.Expanded(), 0);
