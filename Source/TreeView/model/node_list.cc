@@ -135,7 +135,7 @@ NodeList::Claim NodeList::Reserve(StringView key) const {
   const size_t mask = buckets_.size() - 1;
   size_t i = hash & mask;
   while (Entry* e = buckets_[i]) {
-    if (e->hash == hash && KeyText(e) == key) return {e, hash, i};
+    if (hashes_[i] == hash && KeyText(e) == key) return {e, hash, i};
     i = (i + 1) & mask;
   }
   return {nullptr, hash, i};
@@ -149,19 +149,24 @@ NodeList::Entry* NodeList::Find(StringView key) const {
 }
 
 void NodeList::Grow() {
-  std::vector<Entry*> old(std::max<size_t>(16, buckets_.size() * 2), nullptr);
+  const size_t capacity = std::max<size_t>(16, buckets_.size() * 2);
+  std::vector<Entry*> old(capacity, nullptr);
+  std::vector<uint32_t> old_hashes(capacity);
   old.swap(buckets_);
-  const size_t mask = buckets_.size() - 1;
-  for (Entry* e : old) {
-    if (!e) continue;
-    size_t i = e->hash & mask;
+  old_hashes.swap(hashes_);
+  const size_t mask = capacity - 1;
+  for (size_t k = 0; k < old.size(); ++k) {
+    if (!old[k]) continue;
+    size_t i = old_hashes[k] & mask;
     while (buckets_[i]) i = (i + 1) & mask;
-    buckets_[i] = e;
+    buckets_[i] = old[k];
+    hashes_[i] = old_hashes[k];
   }
 }
 
 void NodeList::Index(Entry* e, size_t bucket) {
   buckets_[bucket] = e;
+  hashes_[bucket] = e->hash;
   ++keys_;
 }
 
@@ -175,10 +180,11 @@ void NodeList::Unindex(Entry* e) {
     j = (j + 1) & mask;
     Entry* moved = buckets_[j];
     if (!moved) break;
-    const size_t home = moved->hash & mask;
+    const size_t home = hashes_[j] & mask;
     const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
     if (stays) continue;
     buckets_[i] = moved;
+    hashes_[i] = hashes_[j];
     i = j;
   }
   buckets_[i] = nullptr;

@@ -134,8 +134,10 @@ class NodeList {
   int32_t count_ = 0;
   uint64_t seed_;
   // Open addressing, linear probing; capacity a power of two, at most 3/4
-  // full; null is a free bucket.
+  // full; null is a free bucket. Each bucket's hash sits in a parallel
+  // array, so that a probe past other keys reads no entry.
   std::vector<Entry*> buckets_;
+  std::vector<uint32_t> hashes_;
   size_t keys_ = 0;
   // Entries are made in blocks and re-used through a free list; they never
   // leave the list, so the blocks go with it.

@@ -24,11 +24,15 @@ class ArgumentText {
  public:
   explicit ArgumentText(const Variant& value) {
     if (value.IsMissing()) return;
+    // Texts are read in place and Empty reads as the empty text, without
+    // the general conversion.
     const Variant& target = value.Deref();
-    if (target.type() == VarType::kString) {
+    const VarType type = target.type();
+    if (type == VarType::kString) {
       view_ = target.text();
       return;
     }
+    if (type == VarType::kEmpty) return;
     ErrorOr<String> text = automation::ToString(value);
     if (!text.ok()) return;
     converted_ = std::move(text).value();
