@@ -24,11 +24,11 @@ class NodeObject final : public automation::DispatchObject<NodeObject, IASPNode>
 
  private:
   using StringOr = automation::ErrorOr<String>;
-  template <const String& (ASPNode::*Get)() const>
+  template <StringView (ASPNode::*Get)() const>
   StringOr Text() const {
-    return ((*node_).*Get)();
+    return String(((*node_).*Get)());
   }
-  template <void (ASPNode::*Set)(String)>
+  template <void (ASPNode::*Set)(StringView)>
   automation::Status Let(const String& value) {
     ((*node_).*Set)(value);
     return automation::Status();

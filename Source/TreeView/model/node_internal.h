@@ -10,19 +10,31 @@ namespace arbora {
 
 class NodeInternal {
  public:
-  static const String& RelativeKey(const ASPNode& n) { return n.relative_key_; }
-  static void SetRelativeKey(ASPNode& n, String v) { n.relative_key_ = std::move(v); }
+  // A new node in `store`'s storage with every field at its default; the
+  // caller holds its one reference. Throws std::bad_alloc.
+  static Ref<ASPNode> Make(NodeStore& store);
+
+  static StringView RelativeKey(const ASPNode& n) {
+    return n.relative_key_ ? n.relative_key_->view() : StringView();
+  }
+  // REQUIRES: `key` lives as long as the node's store.
+  static void SetRelativeKey(ASPNode& n, const TextBlob* key) { n.relative_key_ = key; }
+  // REQUIRES: `key` lives as long as the node's store.
+  static void BorrowKey(ASPNode& n, const TextBlob* key) { n.key_.Borrow(key); }
+  static void BorrowText(ASPNode& n, const TextBlob* text) { n.text_.Borrow(text); }
   static int32_t Relationship(const ASPNode& n) { return n.relationship_; }
   static void SetRelationship(ASPNode& n, int32_t v) { n.relationship_ = v; }
   static int32_t Level(const ASPNode& n) { return n.level_; }
   static void SetLevel(ASPNode& n, int32_t v) { n.level_ = v; }
   static void SetChildren(ASPNode& n, int32_t v) { n.children_ = v; }
   static void SetIndex(ASPNode& n, int32_t v) { n.index_ = v; }
-  static void SetRoot(ASPNode& n, Ref<ASPNode> v) { n.root_ = std::move(v); }
-  static void SetParent(ASPNode& n, Ref<ASPNode> v) { n.parent_ = std::move(v); }
-  static void SetChild(ASPNode& n, const ASPNode* v) { n.child_ = automation::WeakRef<ASPNode>(v); }
+  // The links own what they point at (see node.h); set once, by Add.
+  static void SetRoot(ASPNode& n, ASPNode* v) { Own(n.root_, v); }
+  static void SetParent(ASPNode& n, ASPNode* v) { Own(n.parent_, v); }
+  // REQUIRES: `v` is null or a node whose Parent is `n`.
+  static void SetChild(ASPNode& n, ASPNode* v) { n.child_ = v; }
   static void SetExpanded(ASPNode& n, int16_t v) { n.expanded_ = v; }
-  static void SetFullPath(ASPNode& n, String v) { n.full_path_ = std::move(v); }
+  static void SetFullPath(ASPNode& n, StringView v) { n.SetExtra(&ASPNode::Extras::full_path, v); }
   static int16_t IsLastSibling(const ASPNode& n) { return n.is_last_sibling_; }
   static void SetIsLastSibling(ASPNode& n, int16_t v) { n.is_last_sibling_ = v; }
   static int32_t Position(const ASPNode& n) { return n.position_; }
@@ -31,7 +43,14 @@ class NodeInternal {
   static void SetOpenPass(ASPNode& n, uint64_t v) { n.open_pass_ = v; }
   static automation::IUnknown*& Face(ASPNode& n) { return n.face_; }
   // The parent without touching its count (hot paths of the renderer).
-  static ASPNode* ParentPtr(const ASPNode& n) { return n.parent_.get(); }
+  static ASPNode* ParentPtr(const ASPNode& n) { return n.parent_; }
+
+ private:
+  static void Own(ASPNode*& link, ASPNode* v) {
+    if (v) v->AddRef();
+    if (link) link->Release();
+    link = v;
+  }
 };
 
 }  // namespace arbora

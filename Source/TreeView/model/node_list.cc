@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <climits>
-#include <vector>
+#include <functional>
 
 #include "Automation/errors.h"
 #include "TreeView/model/node_internal.h"
+#include "TreeView/model/node_store.h"
 
 namespace arbora {
 
@@ -16,25 +17,39 @@ namespace errors = automation::errors;
 
 class NodeList::Entry {
  public:
-  Entry(Ref<ASPNode> n, uint32_t prio)
-      : priority(prio), level(NodeInternal::Level(*n)), min_level(level), node(std::move(n)) {}
-
+  // Treap links and aggregates; meaningful while `node` is set.
   Entry* left = nullptr;
   Entry* right = nullptr;
-  Entry* parent = nullptr;
-  uint32_t priority;  // heap order: a parent's priority is never below its children's
-  int32_t size = 1;   // entries in this subtree
-  int32_t level;      // the node's level, copied: it never changes
-  int32_t min_level;  // smallest level in this subtree
-  Ref<ASPNode> node;
-  SlotTable::value_type* own = nullptr;          // the slot of the key stored under
-  SlotTable::value_type* parent_slot = nullptr;  // the slot of the parent key, if any
-  SiblingGroup::iterator in_group;               // valid while parent_slot is set
+  Entry* up = nullptr;
+  uint32_t priority = 0;  // heap order: a parent's priority is never below its children's
+  int32_t size = 1;       // entries in this subtree
+  int32_t level = 0;      // the node's level, copied: it never changes
+  int32_t min_level = 0;  // smallest level in this subtree
+  uint32_t hash = 0;
+  const TextBlob* key = nullptr;  // borrowed by the node; null only for the empty key
+  ASPNode* node = nullptr;        // owning; null while no node is stored under the key
+  // While `node` has a parent key: that key's entry, and this entry's
+  // neighbours in its sibling group (list order).
+  Entry* parent_key = nullptr;
+  Entry* prev_sibling = nullptr;
+  Entry* next_sibling = nullptr;
+  // The last member of this key's own sibling group; null when empty.
+  Entry* group_last = nullptr;
+  Entry* next_free = nullptr;
 };
 
 namespace {
 
 using Entry = NodeList::Entry;
+
+constexpr size_t kEntriesPerBlock = 512;
+
+uint32_t HashOf(StringView key) {
+  const size_t h = std::hash<StringView>{}(key);
+  return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+StringView KeyText(const Entry* e) { return e->key ? e->key->view() : StringView(); }
 
 int32_t SizeOf(const Entry* x) { return x ? x->size : 0; }
 int32_t MinLevelOf(const Entry* x) { return x ? x->min_level : INT32_MAX; }
@@ -45,7 +60,7 @@ void Pull(Entry* x) {
 }
 
 void PullUp(Entry* x) {
-  for (; x; x = x->parent) Pull(x);
+  for (; x; x = x->up) Pull(x);
 }
 
 Entry* Leftmost(Entry* x) {
@@ -60,8 +75,8 @@ Entry* Rightmost(Entry* x) {
 
 Entry* Previous(const Entry* x) {
   if (x->left) return Rightmost(x->left);
-  while (x->parent && x == x->parent->left) x = x->parent;
-  return x->parent;
+  while (x->up && x == x->up->left) x = x->up;
+  return x->up;
 }
 
 // REQUIRES: MinLevelOf(x) <= level.
@@ -79,15 +94,101 @@ Entry* LeftmostAtOrAbove(Entry* x, int32_t level) {
 
 }  // namespace
 
-NodeList::NodeList() : seed_(0x9E3779B97F4A7C15ull) {}
+NodeList::NodeList()
+    : store_(NodeStore::Create()), seed_(0x9E3779B97F4A7C15ull), block_used_(kEntriesPerBlock) {}
 
 NodeList::~NodeList() {
-  // Release from the last entry to the first: a node is then released only
-  // after the later nodes that own links to it.
-  std::vector<Entry*> entries;
-  entries.reserve(count_);
-  for (Entry* e = First(); e; e = Next(e)) entries.push_back(e);
-  for (auto it = entries.rbegin(); it != entries.rend(); ++it) delete *it;
+  // Newest entries first: children mostly go before the parents they own,
+  // so releases seldom cascade.
+  for (auto block = blocks_.rbegin(); block != blocks_.rend(); ++block) {
+    const size_t used = *block == blocks_.back() ? block_used_ : kEntriesPerBlock;
+    for (size_t i = used; i-- > 0;) {
+      if (ASPNode* node = (*block)[i].node) node->Release();
+    }
+  }
+  for (Entry* block : blocks_) delete[] block;
+  store_->Release();
+}
+
+NodeList::Entry* NodeList::NewEntry(const TextBlob* key, uint32_t hash) {
+  Entry* e;
+  if (free_entries_) {
+    e = free_entries_;
+    free_entries_ = e->next_free;
+    *e = Entry();
+  } else {
+    if (block_used_ == kEntriesPerBlock) {
+      blocks_.reserve(blocks_.size() + 1);
+      blocks_.push_back(new Entry[kEntriesPerBlock]);
+      block_used_ = 0;
+    }
+    e = &blocks_.back()[block_used_++];
+  }
+  e->key = key;
+  e->hash = hash;
+  return e;
+}
+
+NodeList::Claim NodeList::Reserve(StringView key) const {
+  const uint32_t hash = HashOf(key);
+  if (buckets_.empty()) return {nullptr, hash, 0};
+  const size_t mask = buckets_.size() - 1;
+  size_t i = hash & mask;
+  while (Entry* e = buckets_[i]) {
+    if (hashes_[i] == hash && KeyText(e) == key) return {e, hash, i};
+    i = (i + 1) & mask;
+  }
+  return {nullptr, hash, i};
+}
+
+bool NodeList::InUse(const Claim& claim) { return claim.entry && claim.entry->node; }
+
+NodeList::Entry* NodeList::Find(StringView key) const {
+  const Claim claim = Reserve(key);
+  return InUse(claim) ? claim.entry : nullptr;
+}
+
+void NodeList::Grow() {
+  const size_t capacity = std::max<size_t>(16, buckets_.size() * 2);
+  std::vector<Entry*> old(capacity, nullptr);
+  std::vector<uint32_t> old_hashes(capacity);
+  old.swap(buckets_);
+  old_hashes.swap(hashes_);
+  const size_t mask = capacity - 1;
+  for (size_t k = 0; k < old.size(); ++k) {
+    if (!old[k]) continue;
+    size_t i = old_hashes[k] & mask;
+    while (buckets_[i]) i = (i + 1) & mask;
+    buckets_[i] = old[k];
+    hashes_[i] = old_hashes[k];
+  }
+}
+
+void NodeList::Index(Entry* e, size_t bucket) {
+  buckets_[bucket] = e;
+  hashes_[bucket] = e->hash;
+  ++keys_;
+}
+
+void NodeList::Unindex(Entry* e) {
+  const size_t mask = buckets_.size() - 1;
+  size_t i = e->hash & mask;
+  while (buckets_[i] != e) i = (i + 1) & mask;
+  // Backward shift: pull later members of the probe run into the hole when
+  // their home bucket does not lie between the hole and where they are.
+  for (size_t j = i;;) {
+    j = (j + 1) & mask;
+    Entry* moved = buckets_[j];
+    if (!moved) break;
+    const size_t home = hashes_[j] & mask;
+    const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+    if (stays) continue;
+    buckets_[i] = moved;
+    hashes_[i] = hashes_[j];
+    i = j;
+  }
+  buckets_[i] = nullptr;
+  --keys_;
 }
 
 NodeList::Entry* NodeList::At(int32_t position) const {
@@ -120,11 +221,6 @@ NodeList::Entry* NodeList::At(int32_t position) const {
   return const_cast<Entry*>(found);
 }
 
-NodeList::Entry* NodeList::Find(StringView key) const {
-  auto it = slots_.find(key);
-  return it == slots_.end() ? nullptr : it->second.entry;
-}
-
 ErrorOr<NodeList::Entry*> NodeList::FetchAt(int32_t position) const {
   Entry* e = At(position);
   if (!e) return errors::SubscriptOutOfRange();
@@ -139,44 +235,84 @@ ErrorOr<NodeList::Entry*> NodeList::Fetch(StringView key) const {
 
 int32_t NodeList::PositionOf(const Entry* e) {
   int32_t position = SizeOf(e->left) + 1;
-  for (const Entry* x = e; x->parent; x = x->parent) {
-    if (x == x->parent->right) position += SizeOf(x->parent->left) + 1;
+  for (const Entry* x = e; x->up; x = x->up) {
+    if (x == x->up->right) position += SizeOf(x->up->left) + 1;
   }
   return position;
 }
 
 ASPNode& NodeList::NodeOf(const Entry* e) { return *e->node; }
-const String& NodeList::KeyOf(const Entry* e) { return e->own->first; }
+StringView NodeList::KeyOf(const Entry* e) { return KeyText(e); }
+NodeList::Entry* NodeList::ParentKeyOf(const Entry* e) { return e->parent_key; }
+NodeList::Entry* NodeList::StoredOrNull(Entry* key_entry) {
+  return key_entry && key_entry->node ? key_entry : nullptr;
+}
 
-Status NodeList::Store(Where where, Entry* anchor, String key, Ref<ASPNode> node, Entry* parent) {
-  auto [slot, fresh_slot] = slots_.try_emplace(std::move(key));
-  if (slot->second.entry) return errors::DuplicateKey();
-  if (where != Where::kAtEnd && !anchor) {
-    if (fresh_slot) slots_.erase(slot);
-    return errors::InvalidProcedureCall();
+Status NodeList::Append(StringView key, Ref<ASPNode> node) {
+  ARBORA_TRY(Put(Reserve(key), key, Where::kAtEnd, nullptr, std::move(node), nullptr, Join::kAtEnd)
+                 .status());
+  return Status();
+}
+
+ErrorOr<NodeList::Entry*> NodeList::Put(const Claim& claim, StringView key, Where where,
+                                        Entry* anchor, Ref<ASPNode> node, Entry* parent,
+                                        Join join) {
+  if (InUse(claim)) return errors::DuplicateKey();
+  if (where != Where::kAtEnd && !anchor) return errors::InvalidProcedureCall();
+  Entry* e = claim.entry;
+  if (!e) {
+    // Everything that may throw comes before the index changes.
+    const TextBlob* blob = store_->Keep(key);
+    size_t bucket = claim.bucket;
+    if (buckets_.empty() || (keys_ + 1) * 4 > buckets_.size() * 3) {
+      Grow();
+      bucket = Reserve(key).bucket;
+    }
+    e = NewEntry(blob, claim.hash);
+    Index(e, bucket);
   }
+  ASPNode& n = *node;
+  NodeInternal::BorrowKey(n, e->key);
+  if (parent) NodeInternal::SetRelativeKey(n, parent->key);
   // splitmix64: priorities only need to be independent of the input.
   uint64_t z = (seed_ += 0x9E3779B97F4A7C15ull);
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  auto* fresh = new Entry(std::move(node), static_cast<uint32_t>(z ^ (z >> 31)));
-  fresh->own = &*slot;
-  slot->second.entry = fresh;
+  e->priority = static_cast<uint32_t>(z ^ (z >> 31));
+  e->left = e->right = e->up = nullptr;
+  e->size = 1;
+  e->level = e->min_level = NodeInternal::Level(n);
+  e->node = node.Leak();
   Forget();
   if (where == Where::kAtEnd) {
-    Link(fresh, root_ ? Rightmost(root_) : nullptr, true);
+    Link(e, root_ ? Rightmost(root_) : nullptr, true);
   } else {
-    Link(fresh, anchor, where == Where::kAfter);
+    Link(e, anchor, where == Where::kAfter);
   }
   ++count_;
-  if (parent) {
-    fresh->parent_slot = parent->own;
-    SiblingGroup& group = parent->own->second.children;
-    // New siblings mostly go after the last one: the hint makes that one
-    // comparison.
-    fresh->in_group = group.insert(group.end(), fresh);
+  if (parent) JoinGroup(e, parent, join);
+  return e;
+}
+
+void NodeList::JoinGroup(Entry* e, Entry* parent, Join join) {
+  e->parent_key = parent;
+  Entry* prev = parent->group_last;
+  Entry* next = nullptr;
+  if (join == Join::kByPosition) {
+    const int32_t position = PositionOf(e);
+    while (prev && PositionOf(prev) > position) {
+      next = prev;
+      prev = prev->prev_sibling;
+    }
   }
-  return Status();
+  e->prev_sibling = prev;
+  e->next_sibling = next;
+  if (prev) prev->next_sibling = e;
+  if (next) {
+    next->prev_sibling = e;
+  } else {
+    parent->group_last = e;
+  }
 }
 
 void NodeList::Link(Entry* fresh, Entry* anchor, bool after) {
@@ -193,9 +329,9 @@ void NodeList::Link(Entry* fresh, Entry* anchor, bool after) {
     parent = anchor->left ? Rightmost(anchor->left) : anchor;
     (parent == anchor ? parent->left : parent->right) = fresh;
   }
-  fresh->parent = parent;
+  fresh->up = parent;
   // Only the ancestors' aggregates change, and only by this one entry.
-  for (Entry* x = parent; x; x = x->parent) {
+  for (Entry* x = parent; x; x = x->up) {
     ++x->size;
     x->min_level = std::min(x->min_level, fresh->level);
   }
@@ -203,24 +339,24 @@ void NodeList::Link(Entry* fresh, Entry* anchor, bool after) {
 }
 
 void NodeList::RotateUp(Entry* x) {
-  while (x->parent && x->priority > x->parent->priority) Rotate(x);
+  while (x->up && x->priority > x->up->priority) Rotate(x);
 }
 
 // Moves x above its parent, keeping the in-order sequence.
 void NodeList::Rotate(Entry* x) {
-  Entry* p = x->parent;
-  Entry* g = p->parent;
+  Entry* p = x->up;
+  Entry* g = p->up;
   if (x == p->left) {
     p->left = x->right;
-    if (p->left) p->left->parent = p;
+    if (p->left) p->left->up = p;
     x->right = p;
   } else {
     p->right = x->left;
-    if (p->right) p->right->parent = p;
+    if (p->right) p->right->up = p;
     x->left = p;
   }
-  p->parent = x;
-  x->parent = g;
+  p->up = x;
+  x->up = g;
   if (!g) {
     root_ = x;
   } else if (g->left == p) {
@@ -238,8 +374,8 @@ void NodeList::Unlink(Entry* x) {
     Rotate(x->left->priority > x->right->priority ? x->left : x->right);
   }
   Entry* child = x->left ? x->left : x->right;
-  Entry* parent = x->parent;
-  if (child) child->parent = parent;
+  Entry* parent = x->up;
+  if (child) child->up = parent;
   if (!parent) {
     root_ = child;
   } else if (parent->left == x) {
@@ -253,28 +389,38 @@ void NodeList::Unlink(Entry* x) {
 void NodeList::Remove(Entry* e) {
   Forget();
   if (e == first_) first_ = Next(e);
-  if (e->parent_slot) e->parent_slot->second.children.erase(e->in_group);
-  e->own->second.entry = nullptr;
+  Entry* parent_key = e->parent_key;
+  if (parent_key) {
+    if (e->prev_sibling) e->prev_sibling->next_sibling = e->next_sibling;
+    if (e->next_sibling) {
+      e->next_sibling->prev_sibling = e->prev_sibling;
+    } else {
+      parent_key->group_last = e->prev_sibling;
+    }
+    e->parent_key = e->prev_sibling = e->next_sibling = nullptr;
+  }
   Unlink(e);
   --count_;
-  DropIfUnused(e->own);
-  if (e->parent_slot) DropIfUnused(e->parent_slot);
-  delete e;
+  ASPNode* node = std::exchange(e->node, nullptr);
+  DropIfUnused(e);
+  if (parent_key) DropIfUnused(parent_key);
+  // Last: the release may end the node, and with it older nodes.
+  node->Release();
 }
 
-void NodeList::DropIfUnused(SlotTable::value_type* slot) {
-  if (!slot->second.entry && slot->second.children.empty()) slots_.erase(slot->first);
+void NodeList::DropIfUnused(Entry* e) {
+  if (e->node || e->group_last) return;
+  Unindex(e);
+  e->next_free = free_entries_;
+  free_entries_ = e;
 }
 
-NodeList::Entry* NodeList::LastChildEntry(const Entry* parent) {
-  const SiblingGroup& group = parent->own->second.children;
-  return group.empty() ? nullptr : *group.rbegin();
-}
+NodeList::Entry* NodeList::LastChildEntry(const Entry* parent) { return parent->group_last; }
 
 NodeList::Entry* NodeList::FirstAfterAtLevelOrAbove(const Entry* from, int32_t level) {
   if (MinLevelOf(from->right) <= level) return LeftmostAtOrAbove(from->right, level);
-  for (const Entry* x = from; x->parent; x = x->parent) {
-    Entry* p = x->parent;
+  for (const Entry* x = from; x->up; x = x->up) {
+    Entry* p = x->up;
     if (x != p->left) continue;
     if (p->level <= level) return p;
     if (MinLevelOf(p->right) <= level) return LeftmostAtOrAbove(p->right, level);
@@ -284,8 +430,8 @@ NodeList::Entry* NodeList::FirstAfterAtLevelOrAbove(const Entry* from, int32_t l
 
 NodeList::Entry* NodeList::Next(const Entry* x) {
   if (x->right) return Leftmost(x->right);
-  while (x->parent && x == x->parent->right) x = x->parent;
-  return x->parent;
+  while (x->up && x == x->up->right) x = x->up;
+  return x->up;
 }
 
 }  // namespace arbora

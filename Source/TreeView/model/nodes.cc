@@ -1,9 +1,9 @@
 #include "TreeView/model/nodes.h"
 
-#include <optional>
-
 #include "Automation/checked_math.h"
+#include "Automation/errors.h"
 #include "TreeView/model/node_internal.h"
+#include "TreeView/model/node_store.h"
 
 namespace arbora {
 
@@ -13,96 +13,156 @@ using automation::Status;
 using automation::StringView;
 using automation::Variant;
 using automation::VarType;
+namespace errors = automation::errors;
 
 namespace {
 
-// The text of an Add argument; nothing when it is omitted or cannot be
-// converted (such arguments are skipped without an error).
-std::optional<String> ArgumentText(const Variant& value) {
-  if (value.IsMissing()) return std::nullopt;
-  ErrorOr<String> text = automation::ToString(value);
-  if (!text.ok()) return std::nullopt;
-  return std::move(text).value();
-}
+// The text of an Add argument, read in place when it is a text already;
+// empty when it is omitted or cannot be converted (such arguments are
+// skipped without an error). Refers to the argument: not copyable.
+class ArgumentText {
+ public:
+  explicit ArgumentText(const Variant& value) {
+    if (value.IsMissing()) return;
+    // Texts are read in place and Empty reads as the empty text, without
+    // the general conversion.
+    const Variant& target = value.Deref();
+    const VarType type = target.type();
+    if (type == VarType::kString) {
+      view_ = target.text();
+      return;
+    }
+    if (type == VarType::kEmpty) return;
+    ErrorOr<String> text = automation::ToString(value);
+    if (!text.ok()) return;
+    converted_ = std::move(text).value();
+    view_ = converted_;
+  }
+  ArgumentText(const ArgumentText&) = delete;
+  ArgumentText& operator=(const ArgumentText&) = delete;
 
-template <class Setter>
-void CopyArgument(const Variant& value, Setter set) {
-  if (std::optional<String> text = ArgumentText(value)) set(std::move(*text));
-}
+  StringView view() const { return view_; }
+
+ private:
+  String converted_;
+  StringView view_;
+};
 
 }  // namespace
 
 ErrorOr<Ref<ASPNode>> ASPNodes::Add(const NodeArguments& args) {
-  auto node = automation::MakeRef<ASPNode>();
-  ASPNode& n = *node;
-  CopyArgument(args.relative, [&](String s) { NodeInternal::SetRelativeKey(n, std::move(s)); });
-  NodeInternal::SetRelationship(n, args.relationship);
-  CopyArgument(args.key, [&](String s) { n.SetKey(std::move(s)); });
-  CopyArgument(args.text, [&](String s) { n.SetText(std::move(s)); });
-  CopyArgument(args.image, [&](String s) { n.SetImage(std::move(s)); });
-  CopyArgument(args.expanded_image, [&](String s) { n.SetExpandedImage(std::move(s)); });
-  CopyArgument(args.url, [&](String s) { n.SetURL(std::move(s)); });
-  CopyArgument(args.target, [&](String s) { n.SetTarget(std::move(s)); });
-  CopyArgument(args.tool_tip_text, [&](String s) { n.SetToolTipText(std::move(s)); });
+  // Converted in the order of the arguments: a conversion may call into an
+  // object (its default member).
+  const ArgumentText relative(args.relative);
+  const ArgumentText key(args.key);
+  const ArgumentText text(args.text);
+  const ArgumentText image(args.image);
+  const ArgumentText expanded_image(args.expanded_image);
+  const ArgumentText url(args.url);
+  const ArgumentText target(args.target);
+  const ArgumentText tool_tip_text(args.tool_tip_text);
 
   const int32_t count = list_.Count();
   ARBORA_TRY_ASSIGN(const int32_t arrival, CheckedAdd(count, 1));
-  if (n.Key().empty()) n.SetKey(automation::DecimalText(arrival));
-  NodeInternal::SetIndex(n, arrival);
-  if (count > 0) NodeInternal::SetRoot(n, Ref<ASPNode>(&NodeList::NodeOf(list_.First())));
-  String stored_key = n.Key();
-
-  const String& parent_key = NodeInternal::RelativeKey(n);
-  if (parent_key.empty()) {
-    ARBORA_TRY(list_.Append(stored_key, node));
-  } else {
-    ARBORA_TRY_ASSIGN(NodeList::Entry* const parent_entry, list_.Fetch(parent_key));
-    ASPNode& parent = NodeList::NodeOf(parent_entry);
-    ARBORA_TRY_ASSIGN(const int32_t children, CheckedAdd(parent.Children(), 1));
-    ARBORA_TRY_ASSIGN(const int32_t level, CheckedAdd(NodeInternal::Level(parent), 1));
-    NodeInternal::SetLevel(n, level);
-    // The parent is changed only once the node is stored, so that a failed
-    // Add leaves everything as it was. Placement never reads the parent's
-    // child count (a node is never its own parent's sibling), so deferring
-    // the count does not move the place.
-    ARBORA_TRY(Place(node, parent_entry, level));
-    NodeInternal::SetChildren(parent, children);
-    NodeInternal::SetParent(n, Ref<ASPNode>(&parent));
-    if (children == 1) NodeInternal::SetChild(parent, &n);
+  String generated_key;
+  StringView stored_key = key.view();
+  if (stored_key.empty()) {
+    generated_key = automation::DecimalText(arrival);
+    stored_key = generated_key;
   }
-  last_added_ = node;
-  last_added_entry_ = list_.Find(stored_key);
-  return node;
+
+  // Everything that can fail is checked before the node is made, so that a
+  // failed Add leaves the collection, the parent and LastAdded as they were.
+  const StringView parent_key = relative.view();
+  NodeList::Entry* parent = nullptr;
+  int32_t level = 0;
+  int32_t children = 0;
+  Placement placement{NodeList::Where::kAtEnd, nullptr, NodeList::Join::kAtEnd};
+  if (!parent_key.empty()) {
+    ARBORA_TRY_ASSIGN(parent, FindParent(parent_key));
+    const ASPNode& p = NodeList::NodeOf(parent);
+    ARBORA_TRY_ASSIGN(children, CheckedAdd(p.Children(), 1));
+    ARBORA_TRY_ASSIGN(level, CheckedAdd(NodeInternal::Level(p), 1));
+  }
+  const NodeList::Claim claim = list_.Reserve(stored_key);
+  if (NodeList::InUse(claim)) return errors::DuplicateKey();
+  if (parent) {
+    placement = Place(parent, parent_key, level);
+    // The last added node's entry may have been removed since.
+    if (!placement.anchor && placement.where != NodeList::Where::kAtEnd) {
+      return errors::InvalidProcedureCall();
+    }
+  }
+
+  NodeStore& store = list_.Store();
+  Ref<ASPNode> node = NodeInternal::Make(store);
+  ASPNode& n = *node;
+  NodeInternal::SetRelationship(n, args.relationship);
+  NodeInternal::BorrowText(n, store.Keep(text.view()));
+  n.SetImage(image.view());
+  n.SetExpandedImage(expanded_image.view());
+  n.SetURL(url.view());
+  n.SetTarget(target.view());
+  n.SetToolTipText(tool_tip_text.view());
+  NodeInternal::SetIndex(n, arrival);
+  NodeInternal::SetLevel(n, level);
+  if (count > 0) NodeInternal::SetRoot(n, &NodeList::NodeOf(list_.First()));
+  ARBORA_TRY_ASSIGN(NodeList::Entry* const entry,
+                    list_.Put(claim, stored_key, placement.where, placement.anchor, node, parent,
+                              placement.join));
+  if (parent) {
+    ASPNode& p = NodeList::NodeOf(parent);
+    NodeInternal::SetChildren(p, children);
+    NodeInternal::SetParent(n, &p);
+    if (children == 1) NodeInternal::SetChild(p, &n);
+  }
+  last_added_entry_ = entry;
+  last_added_ = std::move(node);
+  return last_added_;
 }
 
-// Stores a node that has a parent. Every place named here (the last added
+// The parent's entry without a lookup when the last added node is the
+// parent or a sibling (a node's parent key names one entry, stored or not).
+ErrorOr<NodeList::Entry*> ASPNodes::FindParent(StringView parent_key) const {
+  if (last_added_entry_) {
+    if (NodeList::KeyOf(last_added_entry_) == parent_key) return last_added_entry_;
+    NodeList::Entry* siblings_parent = NodeList::ParentKeyOf(last_added_entry_);
+    if (siblings_parent && NodeList::KeyOf(siblings_parent) == parent_key) {
+      NodeList::Entry* stored = NodeList::StoredOrNull(siblings_parent);
+      if (!stored) return errors::InvalidProcedureCall();
+      return stored;
+    }
+  }
+  return list_.Fetch(parent_key);
+}
+
+// Where a node with a parent goes. Every place named here (the last added
 // node, the parent, the last sibling, the node where the walk stops) means
 // that node's entry, the key it was stored under.
-Status ASPNodes::Place(Ref<ASPNode> node, NodeList::Entry* parent, int32_t level) {
+ASPNodes::Placement ASPNodes::Place(NodeList::Entry* parent, StringView parent_key,
+                                    int32_t level) const {
   using Where = NodeList::Where;
-  const String& parent_key = NodeInternal::RelativeKey(*node);
-  String key = node->Key();
-  auto store = [&](Where where, NodeList::Entry* anchor) {
-    return list_.Store(where, anchor, std::move(key), std::move(node), parent);
-  };
-
+  using Join = NodeList::Join;
+  NodeList::Entry* const last_sibling = NodeList::LastChildEntry(parent);
   // The two orders page scripts use most, without a search: the next
   // sibling right after the previous one, and a first child right after its
-  // parent. The last added node's entry may have been removed since; the
-  // store then fails.
+  // parent. The entry after which the node goes joins the sibling group at
+  // its end when it is the group's last member (or the group is empty).
   if (last_added_ &&
       (NodeInternal::RelativeKey(*last_added_) == parent_key || last_added_->Key() == parent_key)) {
-    return store(Where::kAfter, last_added_entry_);
+    const bool at_end = !last_sibling || last_sibling == last_added_entry_;
+    return {Where::kAfter, last_added_entry_, at_end ? Join::kAtEnd : Join::kByPosition};
   }
-  NodeList::Entry* sibling = NodeList::LastChildEntry(parent);
-  if (!sibling) return store(Where::kAfter, parent);
-  if (NodeList::NodeOf(sibling).Children() == 0) return store(Where::kAfter, sibling);
+  if (!last_sibling) return {Where::kAfter, parent, Join::kAtEnd};
+  if (NodeList::NodeOf(last_sibling).Children() == 0) {
+    return {Where::kAfter, last_sibling, Join::kAtEnd};
+  }
   // Skip the last sibling's subtree: stop at the first later node that is
   // not deeper than the new one.
-  if (NodeList::Entry* stop = NodeList::FirstAfterAtLevelOrAbove(sibling, level)) {
-    return store(Where::kBefore, stop);
+  if (NodeList::Entry* stop = NodeList::FirstAfterAtLevelOrAbove(last_sibling, level)) {
+    return {Where::kBefore, stop, Join::kAtEnd};
   }
-  return store(Where::kAtEnd, nullptr);
+  return {Where::kAtEnd, nullptr, Join::kAtEnd};
 }
 
 ErrorOr<NodeList::Entry*> ASPNodes::Resolve(const Variant& index_or_key) const {

@@ -68,8 +68,14 @@ class ASPNodes final : public automation::RefCounted {
 
  private:
   friend class NodesInternal;
+  struct Placement {
+    NodeList::Where where;
+    NodeList::Entry* anchor;
+    NodeList::Join join;
+  };
   automation::ErrorOr<NodeList::Entry*> Resolve(const automation::Variant& index_or_key) const;
-  automation::Status Place(Ref<ASPNode> node, NodeList::Entry* parent, int32_t level);
+  automation::ErrorOr<NodeList::Entry*> FindParent(automation::StringView parent_key) const;
+  Placement Place(NodeList::Entry* parent, automation::StringView parent_key, int32_t level) const;
 
   NodeList list_;
   // The node the most recent successful Add returned, and its entry (null

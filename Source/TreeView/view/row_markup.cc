@@ -247,7 +247,7 @@ void RowMarkup::RenderCaptionLink(const ASPNode& node, int32_t level_gate, int32
 
 void RowMarkup::RenderNodeImage(const ASPNode& node, String& image) {
   if (node.Image().empty()) return;
-  const String& picture =
+  const StringView picture =
       node.Expanded() && !node.ExpandedImage().empty() ? node.ExpandedImage() : node.Image();
   image += u"<IMG ALIGN=ABSMIDDLE ";
   if (alt_attribute_) {

@@ -64,9 +64,9 @@ TEST(NodeDefaults, FreshNodeFromTextOnlyAdd) {
   ASPNode& n = *r.value();
   EXPECT_EQ(n.Key(), u"1");
   EXPECT_EQ(n.Text(), u"Docs");
-  for (const String* s : {&n.Image(), &n.ExpandedImage(), &n.URL(), &n.Target(), &n.ToolTipText(),
-                          &n.ForeColor(), &n.DHTML(), &n.FullPath()}) {
-    EXPECT_TRUE(s->empty());
+  for (StringView s : {n.Image(), n.ExpandedImage(), n.URL(), n.Target(), n.ToolTipText(),
+                       n.ForeColor(), n.DHTML(), n.FullPath()}) {
+    EXPECT_TRUE(s.empty());
   }
   EXPECT_EQ(n.Bold(), 0);
   EXPECT_EQ(n.Expanded(), 0);
@@ -297,6 +297,39 @@ TEST(NodeLifetime, LinksReadLiveOrNoneAfterCollectionIsGone) {
   EXPECT_FALSE(parent->Child());  // nothing holds the child any more
   EXPECT_EQ(parent->Text(), u"r");
   EXPECT_EQ(parent->Children(), 1);
+}
+
+TEST(NodeLifetime, HeldNodesKeepTheirTextsWhileOthersAreReused) {
+  // Removed nodes nobody holds give their storage to later Adds; held ones
+  // keep theirs, and their texts, past the collection.
+  Ref<ASPNode> held, removed_held;
+  {
+    Tree t;
+    t.Add("", "r");
+    for (int i = 0; i < 2000; ++i) {
+      const std::string key = "k" + std::to_string(i);
+      t.Add(i % 3 || i == 0 ? "r" : "k1", key.c_str());
+    }
+    held = t.nodes().Item(Variant::Text(u"k1999")).value();
+    removed_held = t.nodes().Item(Variant::Text(u"k3")).value();
+    for (int i = 0; i < 1000; ++i) {
+      ASSERT_TRUE(t.nodes().Remove(Variant::Long(2)).ok());
+    }
+    for (int i = 0; i < 1000; ++i) {
+      const std::string key = "again" + std::to_string(i);
+      t.Add("r", key.c_str());
+    }
+    EXPECT_EQ(removed_held->Key(), u"k3");
+    held->SetText(u"changed");
+  }
+  EXPECT_EQ(held->Key(), u"k1999");
+  EXPECT_EQ(held->Text(), u"changed");
+  EXPECT_EQ(NodeInternal::RelativeKey(*held), u"r");
+  EXPECT_EQ(held->Parent()->Key(), u"r");
+  EXPECT_EQ(removed_held->Key(), u"k3");
+  EXPECT_EQ(NodeInternal::RelativeKey(*removed_held), u"k1");
+  held.reset();
+  EXPECT_EQ(removed_held->Root()->Key(), u"r");
 }
 
 TEST(NodeLifetime, ReleasesEveryNode) {

@@ -10,7 +10,7 @@ using automation::MakeRef;
 using automation::Variant;
 using testing::FakePage;
 
-std::string U8(const String& s) { return automation::ToUtf8(s); }
+std::string U8(StringView s) { return automation::ToUtf8(s); }
 String U(const char* s) { return automation::FromUtf8(s); }
 
 class ShowTest : public ::testing::Test {
