@@ -92,7 +92,7 @@ bool Same(const host::PageSyntax& a, const host::PageSyntax& b) {
 }
 
 void CheckProgram(const host::PageProgram& program) {
-  const std::filesystem::path& folder = TheSite().root->folder();
+  const std::filesystem::path& folder = TheSite().root->root();
   ARBORA_FUZZ_CHECK(!program.files.empty() && program.files[0].file.virtual_path == "/page.asp",
                     "the page is not the first file");
   std::set<std::string> paths;
