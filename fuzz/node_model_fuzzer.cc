@@ -126,7 +126,7 @@ class Driver {
   String Made() {
     if (check_.made() == 0) return {};
     const size_t back = in_.ConsumeIntegralInRange<size_t>(1, std::min<size_t>(check_.made(), 40));
-    return check_.MadeNode(check_.made() - back).Key();
+    return String(check_.MadeNode(check_.made() - back).Key());
   }
 
   Variant Index() {
