@@ -5,9 +5,8 @@
 
 #include "Automation/deadline.h"
 #include "Automation/dispatch_object.h"
-#include "PageHost/bridge/bridge.h"
 #include "PageHost/objects/page_session.h"
-#include "PageHost/script/script_context.h"
+#include "PageHost/script/javascript/javascript_engine.h"
 
 namespace arbora::host {
 
@@ -57,7 +56,11 @@ OutputEncoding EncodingOf(const ResponseAccumulator& out) {
 
 ScriptOr<std::unique_ptr<PageRunner>> PageRunner::Create(const std::filesystem::path& site_root,
                                                          PageRunnerOptions options) {
-  auto compiler = PageCompiler::Create(site_root, options.compiler);
+  // The engines pages are run with; a page in any other language is
+  // refused when it is read.
+  ScriptEngines engines;
+  engines.Add(NewJavaScriptEngine({.memory_limit = options.max_page_memory}));
+  auto compiler = PageCompiler::Create(site_root, std::move(engines), options.compiler);
   if (!compiler.ok()) return std::move(compiler).error();
   return std::unique_ptr<PageRunner>(
       new PageRunner(std::move(compiler).value(), std::move(options)));
@@ -108,29 +111,19 @@ PageRun PageRunner::Run(const PageRequest& request) {
   }
 
   // The time limit counts from here, however often the page changes it.
-  const auto start = ScriptContext::Clock::now();
+  const auto start = ScriptClock::now();
   // For the components the page calls; Server.ScriptTimeout moves it.
   const automation::DeadlineScope deadline(start, options_.default_timeout);
   PageSession session(RequestDataOf(request), compiler_->site().folder(),
                       {.initial = options_.default_timeout, .max = options_.max_timeout});
   session.output().set_max_body(options_.max_response);
   ResponseOutput output(session.output());
-  auto context = ScriptContext::Create(output, options_.max_page_memory);
-  if (!context.ok()) {
-    Fail(request, context.error(), session.output().body(), EncodingOf(session.output()), run);
-    return run;
-  }
-  ScriptStatus bound = (*context)->CallProtected([&](duk_context* ctx) {
-    InstallBridge(ctx);
-    DefineGlobalObject(ctx, "Request", session.request().get());
-    DefineGlobalObject(ctx, "Response", session.response().get());
-    DefineGlobalObject(ctx, "Server", session.server().get());
-  });
-  const bool bound_ok = bound.ok();
-  ScriptStatus ran = std::move(bound);
-  if (bound_ok) {
-    ran = (*context)->Run(**page, [&session, start] { return start + session.script_timeout(); });
-  }
+  const ScriptStatus ran =
+      (*page)->Run({.request = session.request().get(),
+                    .response = session.response().get(),
+                    .server = session.server().get(),
+                    .output = &output,
+                    .deadline = [&session, start] { return start + session.script_timeout(); }});
   // Response.End and Response.Redirect stop the script by raising; that is
   // the page ending itself, not a failure.
   const bool ended_by_page = session.output().ended();

@@ -1,12 +1,16 @@
 #include "PageHost/script/page_compiler.h"
 
+#include <cassert>
+
 namespace arbora::host {
 
 ScriptOr<std::unique_ptr<PageCompiler>> PageCompiler::Create(const std::filesystem::path& site_root,
+                                                             ScriptEngines engines,
                                                              PageCompilerOptions options) {
   ScriptOr<PageRoot> site = PageRoot::Open(site_root);
   if (!site.ok()) return std::move(site).error();
-  return std::unique_ptr<PageCompiler>(new PageCompiler(std::move(site).value(), options));
+  return std::unique_ptr<PageCompiler>(
+      new PageCompiler(std::move(site).value(), std::move(engines), options));
 }
 
 ScriptOr<std::shared_ptr<const CompiledPage>> PageCompiler::GetPage(std::string_view virtual_path) {
@@ -15,17 +19,29 @@ ScriptOr<std::shared_ptr<const CompiledPage>> PageCompiler::GetPage(std::string_
   if (std::shared_ptr<const CompiledPage> cached = cache_.Find(file->absolute_path)) {
     return cached;
   }
-  ScriptOr<PageProgram> program = ParsePage(site_, virtual_path, options_.parse);
+  ScriptOr<ParsedPage> parsed =
+      ParsePage(site_, virtual_path, engines_.languages(), options_.parse);
+  if (!parsed.ok()) {
+    cache_.Erase(file->absolute_path);
+    return std::move(parsed).error();
+  }
+  // The parser refuses a page in a language there is no engine for.
+  std::shared_ptr<const ScriptEngine> engine = engines_.Find(parsed->language);
+  assert(engine != nullptr);
+  ScriptOr<std::unique_ptr<const CompiledProgram>> program = engine->Compile(*parsed);
   if (!program.ok()) {
     cache_.Erase(file->absolute_path);
     return std::move(program).error();
   }
-  ScriptOr<std::shared_ptr<const CompiledPage>> compiled = CompilePage(std::move(program).value());
-  if (compiled.ok()) {
-    cache_.Store(file->absolute_path, compiled.value());
-  } else {
-    cache_.Erase(file->absolute_path);
-  }
+  auto page = std::make_shared<CompiledPage>();
+  page->virtual_path = std::move(parsed->virtual_path);
+  page->language = parsed->language;
+  page->files = std::move(parsed->files);
+  page->attributes = std::move(parsed->attributes);
+  page->engine = std::move(engine);
+  page->program = std::move(program).value();
+  std::shared_ptr<const CompiledPage> compiled = std::move(page);
+  cache_.Store(file->absolute_path, compiled);
   return compiled;
 }
 

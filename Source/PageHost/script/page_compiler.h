@@ -1,12 +1,13 @@
 #pragma once
 
-// The site's pages, compiled: turns a request's page into a compiled
-// program, compiling each page once and again only when it or a file it
-// includes changes. It never runs a page; that is the ScriptContext's part:
+// The site's pages, compiled: turns a request's page into a compiled page,
+// compiling each page once, with the engine of its language, and again only
+// when it or a file it includes changes. It never runs a page; the page's
+// engine does:
 //
 //   ScriptOr<std::shared_ptr<const CompiledPage>> page = compiler.GetPage("/index.asp");
-//   ScriptOr<std::unique_ptr<ScriptContext>> context = ScriptContext::Create(output);
-//   ScriptStatus s = (*context)->Run(**page, deadline);
+//   ScriptStatus s = (*page)->Run({.request = request, .response = response,
+//                                  .server = server, .output = &output, .deadline = deadline});
 
 #include <filesystem>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "PageHost/script/page_cache.h"
 #include "PageHost/script/page_parser.h"
 #include "PageHost/script/page_root.h"
+#include "PageHost/script/script_engines.h"
 #include "PageHost/script/script_error.h"
 
 namespace arbora::host {
@@ -29,23 +31,27 @@ struct PageCompilerOptions {
 // result is kept.
 class PageCompiler {
  public:
-  // Fails (kPage) when `site_root` is not a folder.
+  // Pages are compiled with `engines`, each by the one of its language;
+  // a page in a language none of them runs is refused (kPage). Fails
+  // (kPage) when `site_root` is not a folder.
   static ScriptOr<std::unique_ptr<PageCompiler>> Create(const std::filesystem::path& site_root,
+                                                        ScriptEngines engines,
                                                         PageCompilerOptions options = {});
 
   // The page at `virtual_path` compiled: from the cache when neither the
   // page nor any file it includes has changed (modification time or size)
   // since it was compiled, compiled now otherwise. Fails as ParsePage and
-  // CompilePage do; failures are not cached.
+  // the engine's Compile do; failures are not cached.
   ScriptOr<std::shared_ptr<const CompiledPage>> GetPage(std::string_view virtual_path);
 
   const PageRoot& site() const { return site_; }
 
  private:
-  PageCompiler(PageRoot site, PageCompilerOptions options)
-      : site_(std::move(site)), options_(options) {}
+  PageCompiler(PageRoot site, ScriptEngines engines, PageCompilerOptions options)
+      : site_(std::move(site)), engines_(std::move(engines)), options_(options) {}
 
   const PageRoot site_;
+  const ScriptEngines engines_;
   const PageCompilerOptions options_;
   PageCache cache_;
 };

@@ -11,7 +11,6 @@
 #include "PageHost/script/code_page.h"
 #include "PageHost/script/markup_attributes.h"
 #include "PageHost/script/page_syntax.h"
-#include "PageHost/script/program_writer.h"
 
 namespace arbora::host {
 
@@ -59,25 +58,18 @@ struct FoundTypeLibrary {
 
 class PageParser {
  public:
-  PageParser(const PageRoot& site, const PageParseOptions& options)
-      : site_(site), options_(options) {}
+  PageParser(const PageRoot& site, ScriptLanguages runnable, const PageParseOptions& options)
+      : site_(site), runnable_(runnable), options_(options) {}
 
-  ScriptOr<PageProgram> Parse(std::string_view virtual_path) {
+  ScriptOr<ParsedPage> Parse(std::string_view virtual_path) {
     ScriptOr<RootedFile> page = site_.ResolveVirtual(virtual_path);
     if (!page.ok()) return PageError(page.error().message, std::string(virtual_path));
     ScriptStatus s = ParseFile(*page, nullptr);
     if (!s.ok()) return s.error();
-    PageProgram program;
-    s = ResolveTypeLibraries(program.constants);
+    s = ResolveTypeLibraries(page_.constants);
     if (!s.ok()) return s.error();
-    GeneratedProgram generated = std::move(*writer_).Finish();
-    program.virtual_path = page->virtual_path;
-    program.source = std::move(generated.source);
-    program.source_map = std::move(generated.source_map);
-    program.files = std::move(files_);
-    program.texts = std::move(texts_);
-    program.attributes = std::move(attributes_);
-    return program;
+    page_.virtual_path = page->virtual_path;
+    return std::move(page_);
   }
 
  private:
@@ -100,7 +92,7 @@ class PageParser {
     const bool utf8_mark = std::string_view(source.text).starts_with("\xEF\xBB\xBF");
     if (utf8_mark) source.text.erase(0, 3);
     if (from == nullptr) {
-      ScriptOr<std::optional<uint32_t>> declared = DeclaredCodePage(source.text);
+      ScriptOr<std::optional<uint32_t>> declared = DeclaredCodePage(source.text, runnable_);
       if (!declared.ok()) {
         return PageError(declared.error().message, file.virtual_path, declared.error().line);
       }
@@ -126,33 +118,35 @@ class PageParser {
   ScriptStatus ParseFile(const RootedFile& file, const IncludeSite* from) {
     ScriptOr<SourceText> source = Read(file, from);
     if (!source.ok()) return std::move(source).error();
-    ScriptOr<PageSyntax> syntax =
-        ParsePageSyntax(source->text, from == nullptr ? Directive::kAllowed : Directive::kRefused);
+    ScriptOr<PageSyntax> syntax = ParsePageSyntax(
+        source->text, from == nullptr ? Directive::kAllowed : Directive::kRefused, runnable_);
     if (!syntax.ok()) {
       return PageError(syntax.error().message, file.virtual_path, syntax.error().line);
     }
     if (from == nullptr) {
-      attributes_ = std::move(syntax->attributes);
-      writer_.emplace(syntax->language);
+      page_.attributes = std::move(syntax->attributes);
+      page_.language = syntax->language;
     }
     for (TypeLibraryReference& reference : syntax->type_libraries) {
       type_libraries_.push_back(FoundTypeLibrary{std::move(reference), file.virtual_path});
     }
 
     const int index = IndexOf(file, source->stamp);
-    if (texts_[index].empty()) texts_[index] = source->text;
+    if (page_.texts[index].empty()) page_.texts[index] = source->text;
     const std::string_view body = source->text;
     chain_.push_back(file.absolute_path);
     for (const PageSegment& segment : syntax->segments) {
       switch (segment.kind) {
         case PageSegment::Kind::kText:
-          writer_->Text(index, segment.line, segment.text);
+          Add(PagePiece::Kind::kText, index, segment.line, 0, segment.text);
           break;
         case PageSegment::Kind::kCode:
-          writer_->Code(index, segment.line, ColumnIn(body, segment.text), segment.text);
+          Add(PagePiece::Kind::kCode, index, segment.line, ColumnIn(body, segment.text),
+              segment.text);
           break;
         case PageSegment::Kind::kExpression:
-          writer_->Expression(index, segment.line, ColumnIn(body, segment.text), segment.text);
+          Add(PagePiece::Kind::kExpression, index, segment.line, ColumnIn(body, segment.text),
+              segment.text);
           break;
         case PageSegment::Kind::kInclude: {
           ScriptStatus s = Include(file, segment);
@@ -194,8 +188,9 @@ class PageParser {
   ScriptStatus ServerScript(const RootedFile& file, int index, std::string_view body,
                             const PageSegment& segment) {
     if (segment.source_file.empty()) {
-      writer_->ServerScript(index, segment.line, ColumnIn(body, segment.text), segment.language,
-                            segment.text);
+      Add(PagePiece::Kind::kServerScript, index, segment.line, ColumnIn(body, segment.text),
+          segment.text)
+          .language = segment.language;
       return {};
     }
     const std::string_view src = segment.source_file;
@@ -208,8 +203,9 @@ class PageParser {
     ScriptOr<SourceText> source = Read(*target, &site);
     if (!source.ok()) return std::move(source).error();
     const int src_index = IndexOf(*target, source->stamp);
-    if (texts_[src_index].empty()) texts_[src_index] = source->text;
-    writer_->ServerScript(src_index, 1, 0, segment.language, texts_[src_index]);
+    if (page_.texts[src_index].empty()) page_.texts[src_index] = source->text;
+    Add(PagePiece::Kind::kServerScript, src_index, 1, 0, page_.texts[src_index]).language =
+        segment.language;
     return {};
   }
 
@@ -236,33 +232,41 @@ class PageParser {
     return {};
   }
 
-  // The file's index in the source map; a file used more than once has
+  PagePiece& Add(PagePiece::Kind kind, int file, int line, int column, std::string_view text) {
+    PagePiece& piece = page_.pieces.emplace_back();
+    piece.kind = kind;
+    piece.file = file;
+    piece.line = line;
+    piece.column = column;
+    piece.text = text;
+    return piece;
+  }
+
+  // The file's index in the page's files; a file used more than once has
   // one entry.
   int IndexOf(const RootedFile& file, const FileStamp& stamp) {
-    for (size_t i = 0; i < files_.size(); ++i) {
-      if (files_[i].file.absolute_path == file.absolute_path) return static_cast<int>(i);
+    for (size_t i = 0; i < page_.files.size(); ++i) {
+      if (page_.files[i].file.absolute_path == file.absolute_path) return static_cast<int>(i);
     }
-    files_.push_back(PageFile{file, stamp});
-    texts_.emplace_back();
-    return writer_->AddFile(file.virtual_path);
+    page_.files.push_back(PageFile{file, stamp});
+    page_.texts.emplace_back();
+    return static_cast<int>(page_.files.size() - 1);
   }
 
   const PageRoot& site_;
+  const ScriptLanguages runnable_;
   const PageParseOptions& options_;
   uint32_t code_page_ = automation::kUtf8CodePage;  // the page's, once its bytes are read
-  std::optional<ProgramWriter> writer_;             // made once the page's language is known
-  std::vector<PageFile> files_;                     // files_[i] is source map file i
-  std::vector<std::string> texts_;                  // texts_[i] is the text of files_[i]
+  ParsedPage page_;                                 // what has been read so far
   std::vector<fs::path> chain_;                     // the files being read, outermost first
-  std::vector<std::pair<std::string, std::string>> attributes_;
-  std::vector<FoundTypeLibrary> type_libraries_;  // in the order met
+  std::vector<FoundTypeLibrary> type_libraries_;    // in the order met
 };
 
 }  // namespace
 
-ScriptOr<PageProgram> ParsePage(const PageRoot& site, std::string_view virtual_path,
-                                const PageParseOptions& options) {
-  return PageParser(site, options).Parse(virtual_path);
+ScriptOr<ParsedPage> ParsePage(const PageRoot& site, std::string_view virtual_path,
+                               ScriptLanguages runnable, const PageParseOptions& options) {
+  return PageParser(site, runnable, options).Parse(virtual_path);
 }
 
 }  // namespace arbora::host

@@ -15,6 +15,4 @@ std::optional<ScriptLanguage> LanguageNamed(std::string_view name) {
   return std::nullopt;
 }
 
-bool CanRun(ScriptLanguage language) { return language == ScriptLanguage::kJScript; }
-
 }  // namespace arbora::host

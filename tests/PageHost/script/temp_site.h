@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "PageHost/script/javascript/javascript_engine.h"
 #include "PageHost/script/page_compiler.h"
-#include "PageHost/script/script_context.h"
 
 namespace arbora::host::testing {
 
@@ -67,26 +67,37 @@ class StringOutput : public PageOutput {
   std::string text_;
 };
 
-inline ScriptContext::Clock::time_point DeadlineIn(std::chrono::milliseconds from_now) {
-  return ScriptContext::Clock::now() + from_now;
+inline ScriptClock::time_point DeadlineIn(std::chrono::milliseconds from_now) {
+  return ScriptClock::now() + from_now;
 }
 
-// The output of the page at `virtual_path`, run in a fresh context with a
-// deadline no test should reach.
+// The output of the page at `virtual_path`, run by its engine without page
+// objects and with a deadline no test should reach.
 inline ScriptOr<std::string> Render(PageCompiler& compiler, std::string_view virtual_path) {
   ScriptOr<std::shared_ptr<const CompiledPage>> page = compiler.GetPage(virtual_path);
   if (!page.ok()) return std::move(page).error();
   StringOutput output;
-  ScriptOr<std::unique_ptr<ScriptContext>> context = ScriptContext::Create(output);
-  if (!context.ok()) return std::move(context).error();
-  ScriptStatus s = (*context)->Run(**page, DeadlineIn(std::chrono::seconds(60)));
+  const ScriptClock::time_point deadline = DeadlineIn(std::chrono::seconds(60));
+  ScriptStatus s = (*page)->Run({.request = nullptr,
+                                 .response = nullptr,
+                                 .server = nullptr,
+                                 .output = &output,
+                                 .deadline = [deadline] { return deadline; }});
   if (!s.ok()) return s.error();
   return output.text();
 }
 
+// The host's engines: JavaScript only.
+inline ScriptEngines JavaScriptOnly() {
+  ScriptEngines engines;
+  engines.Add(NewJavaScriptEngine());
+  return engines;
+}
+
 inline std::unique_ptr<PageCompiler> MakeCompiler(const TempSite& site,
                                                   PageCompilerOptions options = {}) {
-  ScriptOr<std::unique_ptr<PageCompiler>> compiler = PageCompiler::Create(site.root(), options);
+  ScriptOr<std::unique_ptr<PageCompiler>> compiler =
+      PageCompiler::Create(site.root(), JavaScriptOnly(), options);
   EXPECT_TRUE(compiler.ok()) << compiler.error().ToString();
   return compiler.ok() ? std::move(compiler).value() : nullptr;
 }
