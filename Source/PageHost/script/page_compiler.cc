@@ -1,7 +1,5 @@
 #include "PageHost/script/page_compiler.h"
 
-#include <cassert>
-
 namespace arbora::host {
 
 ScriptOr<std::unique_ptr<PageCompiler>> PageCompiler::Create(const std::filesystem::path& site_root,
@@ -25,9 +23,15 @@ ScriptOr<std::shared_ptr<const CompiledPage>> PageCompiler::GetPage(std::string_
     cache_.Erase(file->absolute_path);
     return std::move(parsed).error();
   }
-  // The parser refuses a page in a language there is no engine for.
+  // The parser refuses a language a page names and no engine runs; a page
+  // that names none is in the default language, which may have no engine.
   std::shared_ptr<const ScriptEngine> engine = engines_.Find(parsed->language);
-  assert(engine != nullptr);
+  if (engine == nullptr) {
+    cache_.Erase(file->absolute_path);
+    return PageError("pages in " + std::string(LanguageName(parsed->language)) +
+                         " cannot run on this host: it has no engine for the language",
+                     parsed->virtual_path);
+  }
   ScriptOr<std::unique_ptr<const CompiledProgram>> program = engine->Compile(*parsed);
   if (!program.ok()) {
     cache_.Erase(file->absolute_path);

@@ -44,7 +44,8 @@ class PageOutput {
   virtual automation::Status Write(std::string_view text) = 0;
 };
 
-// What one run of a page is given; all of it is borrowed for the run.
+// What one run of a page is given; all of it is borrowed for the run, and
+// the engine holds no reference to any of it once Run has returned.
 struct PageEnvironment {
   // The page's objects, seen by its script as Request, Response and
   // Server (as null when null).

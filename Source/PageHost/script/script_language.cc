@@ -15,4 +15,14 @@ std::optional<ScriptLanguage> LanguageNamed(std::string_view name) {
   return std::nullopt;
 }
 
+std::string_view LanguageName(ScriptLanguage language) {
+  switch (language) {
+    case ScriptLanguage::kJScript:
+      return "JScript";
+    case ScriptLanguage::kVBScript:
+      return "VBScript";
+  }
+  return {};
+}
+
 }  // namespace arbora::host

@@ -19,6 +19,9 @@ enum class ScriptLanguage {
 // no server script language.
 std::optional<ScriptLanguage> LanguageNamed(std::string_view name);
 
+// The language's usual name: "JScript", "VBScript".
+std::string_view LanguageName(ScriptLanguage language);
+
 // A set of languages: those a host has engines for, so can run. A value;
 // copy it freely.
 class ScriptLanguages {
