@@ -12,7 +12,8 @@
 #include <string_view>
 
 #include "Base/utf.h"
-#include "PageHost/script/compiled_page.h"
+#include "PageHost/script/javascript/javascript_engine.h"
+#include "PageHost/script/javascript/program_writer.h"
 #include "PageHost/script/page_parser.h"
 #include "PageHost/script/page_syntax.h"
 #include "fuzz_check.h"
@@ -91,12 +92,15 @@ bool Same(const host::PageSyntax& a, const host::PageSyntax& b) {
   return true;
 }
 
-void CheckProgram(const host::PageProgram& program) {
+// The JavaScript engine alone, as the host runs pages.
+constexpr host::ScriptLanguages kRunnable{host::ScriptLanguage::kJScript};
+
+void CheckProgram(const host::ParsedPage& page, const host::GeneratedProgram& program) {
   const std::filesystem::path& folder = TheSite().root->root();
-  ARBORA_FUZZ_CHECK(!program.files.empty() && program.files[0].file.virtual_path == "/page.asp",
+  ARBORA_FUZZ_CHECK(!page.files.empty() && page.files[0].file.virtual_path == "/page.asp",
                     "the page is not the first file");
   std::set<std::string> paths;
-  for (const host::PageFile& f : program.files) {
+  for (const host::PageFile& f : page.files) {
     const auto rel = f.file.path.lexically_relative(folder);
     ARBORA_FUZZ_CHECK(!rel.empty() && *rel.begin() != "..",
                       "a file outside the site: " + f.file.path.string());
@@ -117,8 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   ARBORA_FUZZ_CHECK(host::CountLineEnds(text) == fuzz::LiteralLineEnds(text), "CountLineEnds");
 
-  auto page = host::ParsePageSyntax(text, host::Directive::kAllowed);
-  auto included = host::ParsePageSyntax(text, host::Directive::kRefused);
+  auto page = host::ParsePageSyntax(text, host::Directive::kAllowed, fuzz::kRunnable);
+  auto included = host::ParsePageSyntax(text, host::Directive::kRefused, fuzz::kRunnable);
   if (page.ok()) fuzz::CheckSegments(text, page.value());
   if (included.ok()) {
     fuzz::CheckSegments(text, included.value());
@@ -137,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const fuzz::Site& site = fuzz::TheSite();
   site.temp.Write("site/page.asp", text);
-  auto program = host::ParsePage(*site.root, site.page);
+  auto program = host::ParsePage(*site.root, site.page, fuzz::kRunnable);
   if (!program.ok()) {
     ARBORA_FUZZ_CHECK(program.error().kind == host::ScriptError::Kind::kPage,
                       "ParsePage: " + program.error().ToString());
@@ -153,13 +157,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   ARBORA_FUZZ_CHECK(page.ok() || text.starts_with("\xEF\xBB\xBF"),
                     "ParsePage took a page its syntax refuses");
-  fuzz::CheckProgram(program.value());
-  auto compiled = host::CompilePage(std::move(program.value()));
+  fuzz::CheckProgram(program.value(), host::WritePageProgram(program.value()));
+  static const std::shared_ptr<const host::ScriptEngine> engine = host::NewJavaScriptEngine();
+  auto compiled = engine->Compile(program.value());
   if (!compiled.ok()) {
     const auto kind = compiled.error().kind;
     ARBORA_FUZZ_CHECK(
         kind == host::ScriptError::Kind::kSyntax || kind == host::ScriptError::Kind::kEngine,
-        "CompilePage: " + compiled.error().ToString());
+        "Compile: " + compiled.error().ToString());
   }
   return 0;
 }

@@ -5,9 +5,8 @@
 
 #include "Automation/deadline.h"
 #include "Automation/dispatch_object.h"
-#include "PageHost/bridge/bridge.h"
 #include "PageHost/objects/page_session.h"
-#include "PageHost/script/script_context.h"
+#include "PageHost/script/javascript/javascript_engine.h"
 
 namespace arbora::host {
 
@@ -39,9 +38,21 @@ OutputEncoding EncodingOf(const ResponseAccumulator& out) {
 
 }  // namespace
 
+namespace {
+
+// The engines pages are run with; a page in any other language is refused
+// when it is read.
+ScriptEngines PageEngines(const PageRunnerOptions& options) {
+  ScriptEngines engines;
+  engines.Add(NewJavaScriptEngine({.memory_limit = options.max_page_memory}));
+  return engines;
+}
+
+}  // namespace
+
 PageRunner::PageRunner(SiteRoot site, PageRunnerOptions options)
     : site_folder_(site.root()),
-      compiler_(std::move(site), options.compiler),
+      compiler_(std::move(site), PageEngines(options), options.compiler),
       options_(std::move(options)) {
   assert(options_.default_timeout.count() > 0 && options_.default_timeout <= options_.max_timeout &&
          options_.max_timeout.count() <= std::numeric_limits<int32_t>::max());
@@ -79,29 +90,19 @@ PageRun PageRunner::Run(const PageRequest& request) {
   }
 
   // The time limit counts from here, however often the page changes it.
-  const auto start = ScriptContext::Clock::now();
+  const auto start = ScriptClock::now();
   // For the components the page calls; Server.ScriptTimeout moves it.
   const automation::DeadlineScope deadline(start, options_.default_timeout);
   PageSession session(request, site_folder_,
                       {.initial = options_.default_timeout, .max = options_.max_timeout});
   session.output().set_max_body(options_.max_response);
   ResponseOutput output(session.output());
-  auto context = ScriptContext::Create(output, options_.max_page_memory);
-  if (!context.ok()) {
-    Fail(request, context.error(), session.output().body(), EncodingOf(session.output()), run);
-    return run;
-  }
-  ScriptStatus bound = (*context)->CallProtected([&](duk_context* ctx) {
-    InstallBridge(ctx);
-    DefineGlobalObject(ctx, "Request", session.request().get());
-    DefineGlobalObject(ctx, "Response", session.response().get());
-    DefineGlobalObject(ctx, "Server", session.server().get());
-  });
-  const bool bound_ok = bound.ok();
-  ScriptStatus ran = std::move(bound);
-  if (bound_ok) {
-    ran = (*context)->Run(**page, [&session, start] { return start + session.script_timeout(); });
-  }
+  const ScriptStatus ran =
+      (*page)->Run({.request = session.request().get(),
+                    .response = session.response().get(),
+                    .server = session.server().get(),
+                    .output = &output,
+                    .deadline = [&session, start] { return start + session.script_timeout(); }});
   // Response.End and Response.Redirect stop the script by raising; that is
   // the page ending itself, not a failure.
   const bool ended_by_page = session.output().ended();

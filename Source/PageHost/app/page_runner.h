@@ -2,9 +2,9 @@
 
 // Runs one server page for one request: makes the page's objects (Request,
 // Response, Server and the scripting context), compiles the page (once; the
-// PageCompiler caches it), runs it in a fresh script context with those
-// objects bound, ends the page and turns what it answered into an HTTP
-// response.
+// PageCompiler caches it, compiled by the engine of its language), has that
+// engine run it with those objects, ends the page and turns what it answered
+// into an HTTP response. JScript is the one language with an engine.
 // The page may run for Server.ScriptTimeout seconds from its start; a page
 // that changes the value while it runs moves its own deadline.
 //
@@ -12,8 +12,9 @@
 // clients the `errors` option names, a generic message with the error's id
 // for the others; every failure is logged with that id.
 //
-// A PageRunner is shared by all worker threads; every request gets its own
-// objects and script context, so nothing is shared between requests.
+// A PageRunner is shared by all worker threads, as are its compiler and
+// engines; every request gets its own objects and script state, so nothing
+// of one request reaches another.
 
 #include <chrono>
 #include <cstddef>

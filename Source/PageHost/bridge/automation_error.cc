@@ -5,7 +5,7 @@
 
 #include "Automation/errors.h"
 #include "PageHost/bridge/engine_text.h"
-#include "PageHost/script/raise_status.h"
+#include "PageHost/script/javascript/raise_status.h"
 
 namespace arbora::host::bridge {
 

@@ -11,7 +11,7 @@
 
 namespace arbora::host::bridge {
 
-// Raises `status` as a script Error (see PageHost/script/raise_status.h):
+// Raises `status` as a script Error (see PageHost/script/javascript/raise_status.h):
 // `number` the status code as a signed 32-bit integer (-2146828279 for
 // 0x800A0009), `description` and `message` its description.
 // REQUIRES: !status.ok(). Never returns.

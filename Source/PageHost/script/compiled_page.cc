@@ -1,116 +1,12 @@
 #include "PageHost/script/compiled_page.h"
 
-#include <algorithm>
-#include <cstring>
-#include <optional>
-#include <string_view>
-
-#include "PageHost/script/es5_constructs.h"
-#include "PageHost/script/script_heap.h"
-#include "PageHost/script/syntax_fault.h"
-#include "PageHost/script/thrown_value.h"
-
 namespace arbora::host {
-
-namespace {
-
-// Line `line` (1-based) of `text`, without its line end; empty past the
-// end. Lines end as the page syntax says (LF, CR LF, CR).
-std::string_view LineOf(std::string_view text, int line) {
-  size_t start = 0;
-  for (int current = 1; current < line; ++current) {
-    const size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) return {};
-    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-  }
-  return text.substr(start, text.find_first_of("\r\n", start) - start);
-}
-
-// The number of characters in UTF-8 `text`.
-int CharacterCount(std::string_view text) {
-  int count = 0;
-  for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return count;
-}
-
-// The syntax error `thrown` stands for, with the column and text of its
-// line in the page's file, and a message naming the post-ES5 construct
-// when one is at fault. May raise EngineFatal.
-ScriptError LocateSyntaxError(duk_context* ctx, const PageProgram& program,
-                              const ThrownValue& thrown) {
-  ScriptError error = LocateError(ScriptError::Kind::kSyntax, thrown, program.source_map);
-  const int program_line = std::min(thrown.program_line, program.source_map.line_count());
-  const SourceLocation where = program.source_map.Find(program_line);
-  if (where.file < 0 || static_cast<size_t>(where.file) >= program.texts.size()) return error;
-  const std::string_view line = LineOf(program.texts[where.file], where.line);
-  error.source_line = std::string(line);
-  if (thrown.at_end_of_input) {
-    // Something was left open: the fault is past the last character.
-    error.column = CharacterCount(line) + 1;
-    return error;
-  }
-  std::optional<SyntaxFault> fault =
-      FindSyntaxFault(ctx, program.source, program.virtual_path, program_line);
-  if (!fault) return error;
-  size_t at = fault->start;
-  if (std::optional<PostEs5Construct> construct = FindPostEs5Construct(program.source, *fault)) {
-    at = construct->start;
-    error.message = "SyntaxError: " + construct->message;
-  }
-  // The construct may start on an earlier program line than the fault.
-  int at_line = program_line;
-  while (at_line > 1 && ProgramLineStart(program.source, at_line) > at) --at_line;
-  const SourceLocation at_where = program.source_map.Find(at_line);
-  if (at_where.file != where.file || at_where.line != where.line) return error;
-  const int file_column = program.source_map.FileColumn(
-      at_line, static_cast<int>(at - ProgramLineStart(program.source, at_line)));
-  if (file_column < 0 || static_cast<size_t>(file_column) > line.size()) return error;
-  error.column = CharacterCount(line.substr(0, file_column)) + 1;
-  return error;
-}
-
-}  // namespace
 
 bool CompiledPage::UpToDate() const {
   for (const PageFile& file : files) {
     if (StampOf(file.file.path) != file.stamp) return false;
   }
   return true;
-}
-
-ScriptOr<std::shared_ptr<const CompiledPage>> CompilePage(PageProgram program) {
-  std::unique_ptr<ScriptHeap> heap = ScriptHeap::Create();
-  if (!heap) return EngineError("no memory for a script engine heap");
-  duk_context* ctx = heap->ctx();
-
-  auto page = std::make_shared<CompiledPage>();
-  auto compile = [&](duk_context* c) -> duk_ret_t {
-    // The file name is how errors are traced back to the program.
-    duk_push_lstring(c, program.virtual_path.data(), program.virtual_path.size());
-    duk_compile_lstring_filename(c, 0, program.source.data(), program.source.size());
-    duk_dump_function(c);
-    duk_size_t size = 0;
-    const void* data = duk_get_buffer_data(c, -1, &size);
-    page->bytecode.resize(size);
-    if (size > 0) std::memcpy(page->bytecode.data(), data, size);
-    return 0;
-  };
-  try {
-    if (ProtectedCall(ctx, compile, 0, 1) != DUK_EXEC_SUCCESS) {
-      const ThrownValue thrown = PopThrownValue(ctx, program.virtual_path);
-      if (heap->fatal()) return FatalError(heap->fatal_message());
-      return LocateSyntaxError(ctx, program, thrown);
-    }
-  } catch (const EngineFatal& fatal) {
-    heap->Abandon();
-    return FatalError(fatal.what());
-  }
-  page->virtual_path = std::move(program.virtual_path);
-  page->source_map = std::move(program.source_map);
-  page->files = std::move(program.files);
-  page->attributes = std::move(program.attributes);
-  page->constants = std::move(program.constants);
-  return std::shared_ptr<const CompiledPage>(std::move(page));
 }
 
 }  // namespace arbora::host

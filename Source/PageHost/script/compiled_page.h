@@ -1,17 +1,16 @@
 #pragma once
 
-// A page compiled to the script engine's bytecode, ready to be loaded into
-// any number of script contexts.
+// A page compiled by the engine of its language, ready to run any number
+// of times, on any thread.
 
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "PageHost/script/page_constants.h"
 #include "PageHost/script/page_parser.h"
-#include "PageHost/script/script_error.h"
-#include "PageHost/script/source_map.h"
+#include "PageHost/script/script_engine.h"
+#include "PageHost/script/script_language.h"
 
 namespace arbora::host {
 
@@ -19,27 +18,23 @@ namespace arbora::host {
 // std::shared_ptr<const CompiledPage>.
 struct CompiledPage {
   std::string virtual_path;
-  // The program as the engine's bytecode. Only ever loaded into heaps of
-  // this build of the engine: bytecode is neither portable between engine
-  // builds nor checked when loaded.
-  std::vector<unsigned char> bytecode;
-  SourceMap source_map;
+  ScriptLanguage language = ScriptLanguage::kJScript;
   // The files it was made from, with their stamps at the time.
   std::vector<PageFile> files;
   // The directive's attributes other than the language.
   std::vector<std::pair<std::string, std::string>> attributes;
-  // Globals defined before the program runs; resolved when it was compiled.
-  std::vector<PageConstant> constants;
+  // The engine that compiled it, and what it made; the page holds the
+  // engine so that it can always be run.
+  std::shared_ptr<const ScriptEngine> engine;
+  std::unique_ptr<const CompiledProgram> program;
 
   // Whether every file still has the stamp it had when it was read.
   bool UpToDate() const;
-};
 
-// Compiles `program` in a heap of its own. Fails with kSyntax when the
-// script does not compile: located in the page's files by line, column and
-// the text of that line (the column of a fault at the end of the input is
-// just past the line's end), with a message that names post-ES5 syntax
-// when that is what the page used; or with kEngine.
-ScriptOr<std::shared_ptr<const CompiledPage>> CompilePage(PageProgram program);
+  // Runs the page with its engine (see ScriptEngine::Run).
+  ScriptStatus Run(const PageEnvironment& environment) const {
+    return engine->Run(*this, environment);
+  }
+};
 
 }  // namespace arbora::host

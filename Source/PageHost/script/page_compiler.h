@@ -1,12 +1,13 @@
 #pragma once
 
-// The site's pages, compiled: turns a request's page into a compiled
-// program, compiling each page once and again only when it or a file it
-// includes changes. It never runs a page; that is the ScriptContext's part:
+// The site's pages, compiled: turns a request's page into a compiled page,
+// compiling each page once, with the engine of its language, and again only
+// when it or a file it includes changes. It never runs a page; the page's
+// engine does:
 //
 //   ScriptOr<std::shared_ptr<const CompiledPage>> page = compiler.GetPage(request.page);
-//   ScriptOr<std::unique_ptr<ScriptContext>> context = ScriptContext::Create(output);
-//   ScriptStatus s = (*context)->Run(**page, deadline);
+//   ScriptStatus s = (*page)->Run({.request = request, .response = response,
+//                                  .server = server, .output = &output, .deadline = deadline});
 
 #include <filesystem>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "PageHost/script/compiled_page.h"
 #include "PageHost/script/page_cache.h"
 #include "PageHost/script/page_parser.h"
+#include "PageHost/script/script_engines.h"
 #include "PageHost/script/script_error.h"
 #include "PageHost/site/site_root.h"
 
@@ -29,20 +31,23 @@ struct PageCompilerOptions {
 // result is kept.
 class PageCompiler {
  public:
-  // Compiles the pages of `site`, finding their includes there.
-  explicit PageCompiler(SiteRoot site, PageCompilerOptions options = {})
-      : site_(std::move(site)), options_(options) {}
+  // Compiles the pages of `site`, finding their includes there, each with
+  // the one of `engines` of its language; a page in a language none of
+  // them runs is refused (kPage).
+  PageCompiler(SiteRoot site, ScriptEngines engines, PageCompilerOptions options = {})
+      : site_(std::move(site)), engines_(std::move(engines)), options_(options) {}
 
   // `page`, a file of the site, compiled: from the cache when neither the
   // page nor any file it includes has changed (modification time or size)
   // since it was compiled, compiled now otherwise. Fails as ParsePage and
-  // CompilePage do; failures are not cached.
+  // the engine's Compile do; failures are not cached.
   ScriptOr<std::shared_ptr<const CompiledPage>> GetPage(const SiteFile& page);
 
   const SiteRoot& site() const { return site_; }
 
  private:
   const SiteRoot site_;
+  const ScriptEngines engines_;
   const PageCompilerOptions options_;
   PageCache cache_;
 };

@@ -9,7 +9,6 @@
 
 #include "PageHost/script/page_syntax.h"
 #include "PageHost/script/script_error.h"
-#include "duktape.h"
 
 namespace arbora::host {
 
@@ -26,11 +25,5 @@ struct PageConstant {
 // knows the comment) naming the library when it is not registered, or the
 // registry or the library cannot be read.
 ScriptOr<std::vector<PageConstant>> TypeLibraryConstants(const TypeLibraryReference& reference);
-
-// Defines each constant as a global of `ctx`: read-only (an assignment is
-// ignored, or throws a TypeError in strict code), permanent and not
-// enumerable. Defining one again, as a later page in the same context
-// does, replaces it. Raises a script error when there is no memory.
-void DefinePageConstants(duk_context* ctx, const std::vector<PageConstant>& constants);
 
 }  // namespace arbora::host

@@ -12,7 +12,6 @@
 #include "PageHost/script/code_page.h"
 #include "PageHost/script/markup_attributes.h"
 #include "PageHost/script/page_syntax.h"
-#include "PageHost/script/program_writer.h"
 #include "PageHost/site/virtual_path.h"
 
 namespace arbora::host {
@@ -61,23 +60,16 @@ struct FoundTypeLibrary {
 
 class PageParser {
  public:
-  PageParser(const SiteRoot& site, const PageParseOptions& options)
-      : site_(site), options_(options) {}
+  PageParser(const SiteRoot& site, ScriptLanguages runnable, const PageParseOptions& options)
+      : site_(site), runnable_(runnable), options_(options) {}
 
-  ScriptOr<PageProgram> Parse(const SiteFile& page) {
+  ScriptOr<ParsedPage> Parse(const SiteFile& page) {
     ScriptStatus s = ParseFile(page, nullptr);
     if (!s.ok()) return s.error();
-    PageProgram program;
-    s = ResolveTypeLibraries(program.constants);
+    s = ResolveTypeLibraries(page_.constants);
     if (!s.ok()) return s.error();
-    GeneratedProgram generated = std::move(*writer_).Finish();
-    program.virtual_path = page.virtual_path;
-    program.source = std::move(generated.source);
-    program.source_map = std::move(generated.source_map);
-    program.files = std::move(files_);
-    program.texts = std::move(texts_);
-    program.attributes = std::move(attributes_);
-    return program;
+    page_.virtual_path = page.virtual_path;
+    return std::move(page_);
   }
 
  private:
@@ -100,7 +92,7 @@ class PageParser {
     const bool utf8_mark = std::string_view(source.text).starts_with("\xEF\xBB\xBF");
     if (utf8_mark) source.text.erase(0, 3);
     if (from == nullptr) {
-      ScriptOr<std::optional<uint32_t>> declared = DeclaredCodePage(source.text);
+      ScriptOr<std::optional<uint32_t>> declared = DeclaredCodePage(source.text, runnable_);
       if (!declared.ok()) {
         return PageError(declared.error().message, file.virtual_path, declared.error().line);
       }
@@ -158,33 +150,35 @@ class PageParser {
   ScriptStatus ParseFile(const SiteFile& file, const IncludeSite* from) {
     ScriptOr<SourceText> source = Read(file, from);
     if (!source.ok()) return std::move(source).error();
-    ScriptOr<PageSyntax> syntax =
-        ParsePageSyntax(source->text, from == nullptr ? Directive::kAllowed : Directive::kRefused);
+    ScriptOr<PageSyntax> syntax = ParsePageSyntax(
+        source->text, from == nullptr ? Directive::kAllowed : Directive::kRefused, runnable_);
     if (!syntax.ok()) {
       return PageError(syntax.error().message, file.virtual_path, syntax.error().line);
     }
     if (from == nullptr) {
-      attributes_ = std::move(syntax->attributes);
-      writer_.emplace(syntax->language);
+      page_.attributes = std::move(syntax->attributes);
+      page_.language = syntax->language;
     }
     for (TypeLibraryReference& reference : syntax->type_libraries) {
       type_libraries_.push_back(FoundTypeLibrary{std::move(reference), file.virtual_path});
     }
 
     const int index = IndexOf(file, source->stamp);
-    if (texts_[index].empty()) texts_[index] = source->text;
+    if (page_.texts[index].empty()) page_.texts[index] = source->text;
     const std::string_view body = source->text;
     chain_.push_back(file.path);
     for (const PageSegment& segment : syntax->segments) {
       switch (segment.kind) {
         case PageSegment::Kind::kText:
-          writer_->Text(index, segment.line, segment.text);
+          Add(PagePiece::Kind::kText, index, segment.line, 0, segment.text);
           break;
         case PageSegment::Kind::kCode:
-          writer_->Code(index, segment.line, ColumnIn(body, segment.text), segment.text);
+          Add(PagePiece::Kind::kCode, index, segment.line, ColumnIn(body, segment.text),
+              segment.text);
           break;
         case PageSegment::Kind::kExpression:
-          writer_->Expression(index, segment.line, ColumnIn(body, segment.text), segment.text);
+          Add(PagePiece::Kind::kExpression, index, segment.line, ColumnIn(body, segment.text),
+              segment.text);
           break;
         case PageSegment::Kind::kInclude: {
           ScriptStatus s = Include(file, segment);
@@ -226,8 +220,9 @@ class PageParser {
   ScriptStatus ServerScript(const SiteFile& file, int index, std::string_view body,
                             const PageSegment& segment) {
     if (segment.source_file.empty()) {
-      writer_->ServerScript(index, segment.line, ColumnIn(body, segment.text), segment.language,
-                            segment.text);
+      Add(PagePiece::Kind::kServerScript, index, segment.line, ColumnIn(body, segment.text),
+          segment.text)
+          .language = segment.language;
       return {};
     }
     const std::string_view src = segment.source_file;
@@ -239,8 +234,9 @@ class PageParser {
     ScriptOr<SourceText> source = Read(*target, &site);
     if (!source.ok()) return std::move(source).error();
     const int src_index = IndexOf(*target, source->stamp);
-    if (texts_[src_index].empty()) texts_[src_index] = source->text;
-    writer_->ServerScript(src_index, 1, 0, segment.language, texts_[src_index]);
+    if (page_.texts[src_index].empty()) page_.texts[src_index] = source->text;
+    Add(PagePiece::Kind::kServerScript, src_index, 1, 0, page_.texts[src_index]).language =
+        segment.language;
     return {};
   }
 
@@ -267,33 +263,41 @@ class PageParser {
     return {};
   }
 
-  // The file's index in the source map; a file used more than once has
+  PagePiece& Add(PagePiece::Kind kind, int file, int line, int column, std::string_view text) {
+    PagePiece& piece = page_.pieces.emplace_back();
+    piece.kind = kind;
+    piece.file = file;
+    piece.line = line;
+    piece.column = column;
+    piece.text = text;
+    return piece;
+  }
+
+  // The file's index in the page's files; a file used more than once has
   // one entry.
   int IndexOf(const SiteFile& file, const FileStamp& stamp) {
-    for (size_t i = 0; i < files_.size(); ++i) {
-      if (files_[i].file.path == file.path) return static_cast<int>(i);
+    for (size_t i = 0; i < page_.files.size(); ++i) {
+      if (page_.files[i].file.path == file.path) return static_cast<int>(i);
     }
-    files_.push_back(PageFile{file, stamp});
-    texts_.emplace_back();
-    return writer_->AddFile(file.virtual_path);
+    page_.files.push_back(PageFile{file, stamp});
+    page_.texts.emplace_back();
+    return static_cast<int>(page_.files.size() - 1);
   }
 
   const SiteRoot& site_;
+  const ScriptLanguages runnable_;
   const PageParseOptions& options_;
   uint32_t code_page_ = automation::kUtf8CodePage;  // the page's, once its bytes are read
-  std::optional<ProgramWriter> writer_;             // made once the page's language is known
-  std::vector<PageFile> files_;                     // files_[i] is source map file i
-  std::vector<std::string> texts_;                  // texts_[i] is the text of files_[i]
+  ParsedPage page_;                                 // what has been read so far
   std::vector<fs::path> chain_;                     // the files being read, outermost first
-  std::vector<std::pair<std::string, std::string>> attributes_;
-  std::vector<FoundTypeLibrary> type_libraries_;  // in the order met
+  std::vector<FoundTypeLibrary> type_libraries_;    // in the order met
 };
 
 }  // namespace
 
-ScriptOr<PageProgram> ParsePage(const SiteRoot& site, const SiteFile& page,
-                                const PageParseOptions& options) {
-  return PageParser(site, options).Parse(page);
+ScriptOr<ParsedPage> ParsePage(const SiteRoot& site, const SiteFile& page, ScriptLanguages runnable,
+                               const PageParseOptions& options) {
+  return PageParser(site, runnable, options).Parse(page);
 }
 
 }  // namespace arbora::host

@@ -1,9 +1,9 @@
 #pragma once
 
-// Compiles a page and the files it includes into one JavaScript program
-// (see program_writer.h for its shape and page_syntax.h for the page
-// syntax), with the source map that leads each program line back to its
-// file and line, and the list of files it was made from.
+// Reads a page and the files it includes into the pieces an engine
+// compiles (see page_syntax.h for the page syntax): literal text, code,
+// expressions and server script blocks, each with the file, line and
+// column it came from, and the list of files it was made from.
 
 #include <cstdint>
 #include <filesystem>
@@ -15,7 +15,7 @@
 
 #include "PageHost/script/page_constants.h"
 #include "PageHost/script/script_error.h"
-#include "PageHost/script/source_map.h"
+#include "PageHost/script/script_language.h"
 #include "PageHost/site/site_root.h"
 
 namespace arbora::host {
@@ -38,11 +38,34 @@ struct PageFile {
   FileStamp stamp;
 };
 
-struct PageProgram {
+// One piece of a page's server code or literal text, in the order the page
+// gives it (includes expanded where they stand).
+struct PagePiece {
+  enum class Kind {
+    kText,          // literal text, written as it stands
+    kCode,          // <% code %>
+    kExpression,    // <%= expression %>, written as its value
+    kServerScript,  // a <script runat="server"> block
+  };
+  Kind kind = Kind::kText;
+  // Where it starts: the index of its file in ParsedPage::files, the
+  // 1-based line, and for script the byte (0-based) of that line.
+  int file = 0;
+  int line = 1;
+  int column = 0;
+  // kServerScript only: the block's language; nullopt: the page's.
+  std::optional<ScriptLanguage> language;
+  std::string text;
+};
+
+// A page read and split, in no engine's terms yet: what an engine compiles.
+struct ParsedPage {
   std::string virtual_path;  // the page's
-  std::string source;        // the JavaScript program
-  SourceMap source_map;
-  // The page first, then every file it includes, each once.
+  // The directive's; JScript when the page names none.
+  ScriptLanguage language = ScriptLanguage::kJScript;
+  std::vector<PagePiece> pieces;
+  // The page first, then every file it includes or takes a server block
+  // from, each once.
   std::vector<PageFile> files;
   // texts[i] is the UTF-8 text of files[i] as compiled (for showing the
   // line of an error).
@@ -62,7 +85,8 @@ struct PageParseOptions {
   uint32_t default_code_page = 65001;
 };
 
-// Reads and compiles `page`, a file of `site`.
+// Reads and splits `page`, a file of `site`, whose server code may be in
+// the languages of `runnable`.
 //
 // A file that opens with a UTF-8 byte order mark is UTF-8 (the mark is
 // dropped); every other file, the page's includes too, is in the page's
@@ -80,9 +104,9 @@ struct PageParseOptions {
 // (naming the file and line at fault) for a missing or unreadable include
 // or script file, a path outside the site root, an include cycle or
 // nesting past the limit, an unsupported code page, a file that is not in
-// its code page, a type library that is not registered, or a syntax error
-// in the page markup.
-ScriptOr<PageProgram> ParsePage(const SiteRoot& site, const SiteFile& page,
-                                const PageParseOptions& options = {});
+// its code page, a type library that is not registered, a syntax error in
+// the page markup, or server code in a language not in `runnable`.
+ScriptOr<ParsedPage> ParsePage(const SiteRoot& site, const SiteFile& page, ScriptLanguages runnable,
+                               const PageParseOptions& options = {});
 
 }  // namespace arbora::host

@@ -51,7 +51,8 @@ std::optional<TypeLibraryVersion> ParseVersion(std::string_view text) {
 // on, kept so by moving only through AdvanceTo.
 class Scanner {
  public:
-  Scanner(std::string_view text, Directive directive) : text_(text), directive_(directive) {}
+  Scanner(std::string_view text, Directive directive, ScriptLanguages runnable)
+      : text_(text), directive_(directive), runnable_(runnable) {}
 
   ScriptOr<PageSyntax> Run() {
     ScriptStatus s = ReadDirective();
@@ -274,7 +275,7 @@ class Scanner {
     if (const MarkupAttribute* named = Find(*attributes, "language")) {
       language = LanguageNamed(named->value);
       if (!language) return fail("unknown script language '" + std::string(named->value) + "'");
-      if (!CanRun(*language)) {
+      if (!runnable_.Contains(*language)) {
         return fail("server script in '" + std::string(named->value) +
                     "' cannot run on this host; server script is JScript or JavaScript");
       }
@@ -334,7 +335,7 @@ class Scanner {
         continue;
       }
       const std::optional<ScriptLanguage> language = LanguageNamed(a.value);
-      if (!language || !CanRun(*language)) {
+      if (!language || !runnable_.Contains(*language)) {
         return PageError("page language '" + std::string(a.value) +
                              "' is not supported; pages are written in JScript or JavaScript",
                          {}, line);
@@ -362,6 +363,7 @@ class Scanner {
 
   std::string_view text_;
   Directive directive_;
+  ScriptLanguages runnable_;
   size_t pos_ = 0;
   int line_ = 1;
   PageSyntax syntax_;
@@ -369,12 +371,13 @@ class Scanner {
 
 }  // namespace
 
-ScriptOr<PageSyntax> ParsePageSyntax(std::string_view text, Directive directive) {
-  return Scanner(text, directive).Run();
+ScriptOr<PageSyntax> ParsePageSyntax(std::string_view text, Directive directive,
+                                     ScriptLanguages runnable) {
+  return Scanner(text, directive, runnable).Run();
 }
 
-ScriptOr<std::optional<uint32_t>> DeclaredCodePage(std::string_view raw) {
-  Scanner scanner(raw, Directive::kAllowed);
+ScriptOr<std::optional<uint32_t>> DeclaredCodePage(std::string_view raw, ScriptLanguages runnable) {
+  Scanner scanner(raw, Directive::kAllowed, runnable);
   ScriptStatus s = scanner.ReadDirective();
   if (!s.ok()) return s.error();
   for (const auto& [name, value] : scanner.syntax().attributes) {

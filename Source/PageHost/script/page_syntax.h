@@ -88,19 +88,22 @@ enum class Directive {
 };
 
 // Splits `text` (one file, UTF-8, byte order mark already removed).
+// `runnable` are the languages the host has engines for.
 // Fails with a kPage error carrying the line (and no path: the caller knows
 // the file) for an unterminated block, include, comment or server block, a
 // malformed include, directive, METADATA comment or server block tag, a
-// misplaced directive, a page language other than JScript, or a server
-// block in a language this host cannot run.
-ScriptOr<PageSyntax> ParsePageSyntax(std::string_view text, Directive directive);
+// misplaced directive, or a page language or server block language not in
+// `runnable`.
+ScriptOr<PageSyntax> ParsePageSyntax(std::string_view text, Directive directive,
+                                     ScriptLanguages runnable);
 
 // The code page declared by the directive opening `raw`, a page file's
 // bytes before decoding (byte order mark removed): its CodePage attribute,
 // nullopt when there is none. Reads only the directive, which is ASCII in
 // every code page a page can be written in. Fails as ParsePageSyntax does
-// for a malformed directive, and for a CodePage that is not a number.
-ScriptOr<std::optional<uint32_t>> DeclaredCodePage(std::string_view raw);
+// for a malformed directive or a language not in `runnable`, and for a
+// CodePage that is not a number.
+ScriptOr<std::optional<uint32_t>> DeclaredCodePage(std::string_view raw, ScriptLanguages runnable);
 
 // The number of line ends (LF, CR LF, lone CR) in `text`.
 int CountLineEnds(std::string_view text);

@@ -15,6 +15,14 @@ std::optional<ScriptLanguage> LanguageNamed(std::string_view name) {
   return std::nullopt;
 }
 
-bool CanRun(ScriptLanguage language) { return language == ScriptLanguage::kJScript; }
+std::string_view LanguageName(ScriptLanguage language) {
+  switch (language) {
+    case ScriptLanguage::kJScript:
+      return "JScript";
+    case ScriptLanguage::kVBScript:
+      return "VBScript";
+  }
+  return {};
+}
 
 }  // namespace arbora::host

@@ -24,8 +24,8 @@
 #include "Automation/errors.h"
 #include "Automation/variant.h"
 #include "PageHost/bridge/bridge.h"
-#include "PageHost/script/compiled_page.h"
-#include "PageHost/script/script_context.h"
+#include "PageHost/script/javascript/javascript_program.h"
+#include "PageHost/script/javascript/script_context.h"
 
 namespace arbora::host::testing {
 
@@ -331,16 +331,17 @@ class BridgeTest : public ::testing::Test {
   }
 
   ScriptStatus Run(std::string_view source) {
-    PageProgram program;
+    JavaScriptSource program;
     program.virtual_path = "/bridge.asp";
-    program.source = std::string(source);
-    const int file = program.source_map.AddFile(program.virtual_path);
+    program.program.source = std::string(source);
+    SourceMap& source_map = program.program.source_map;
+    const int file = source_map.AddFile(program.virtual_path);
     const int lines = 1 + static_cast<int>(std::count(source.begin(), source.end(), '\n'));
-    for (int line = 1; line <= lines; ++line) program.source_map.AddLine(file, line);
-    auto page = CompilePage(std::move(program));
+    for (int line = 1; line <= lines; ++line) source_map.AddLine(file, line);
+    auto page = CompileJavaScript(std::move(program));
     if (!page.ok()) return page.error();
     output_.Take();
-    return context_->Run(**page, ScriptContext::Clock::now() + std::chrono::seconds(60));
+    return context_->Run(**page, ScriptClock::now() + std::chrono::seconds(60));
   }
 
   // What `source` writes; fails the test when it does not run to the end.

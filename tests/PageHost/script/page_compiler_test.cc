@@ -89,6 +89,62 @@ TEST(PageCompilerCache, FailuresAreNotKept) {
   EXPECT_FALSE(Render(*compiler, "/page.asp").ok());
 }
 
+// An engine for VBScript pages that compiles a page to the list of its
+// pieces and runs it by writing that list.
+class PieceListEngine final : public ScriptEngine {
+ public:
+  struct Program final : CompiledProgram {
+    std::string pieces;
+  };
+  ScriptLanguage language() const override { return ScriptLanguage::kVBScript; }
+  ScriptOr<std::unique_ptr<const CompiledProgram>> Compile(const ParsedPage& page) const override {
+    auto program = std::make_unique<Program>();
+    for (const PagePiece& piece : page.pieces) program->pieces += "[" + piece.text + "]";
+    return std::unique_ptr<const CompiledProgram>(std::move(program));
+  }
+  ScriptStatus Run(const CompiledPage& page, const PageEnvironment& environment) const override {
+    const automation::Status s =
+        environment.output->Write(static_cast<const Program&>(*page.program).pieces);
+    if (!s.ok()) return RuntimeScriptError("write failed", page.virtual_path, 0);
+    return {};
+  }
+};
+
+TEST(PageCompilerEngines, EachPageIsCompiledAndRunByTheEngineOfItsLanguage) {
+  TempSite site;
+  site.Write("vb.asp", "<%@ Language=VBScript %>\nText<% Code %>");
+  site.Write("js.asp", "<%= 1 + 1 %>");
+  ScriptEngines engines = testing::JavaScriptOnly();
+  engines.Add(std::make_shared<const PieceListEngine>());
+  PageCompiler compiler(testing::OpenSite(site), std::move(engines));
+  ScriptOr<std::shared_ptr<const CompiledPage>> vb =
+      compiler.GetPage(PageFile(compiler.site(), "/vb.asp"));
+  ASSERT_TRUE(vb.ok()) << vb.error().ToString();
+  EXPECT_EQ((*vb)->language, ScriptLanguage::kVBScript);
+  EXPECT_EQ(*Render(compiler, "/vb.asp"), "[Text][ Code ]");
+  EXPECT_EQ(*Render(compiler, "/js.asp"), "2");
+}
+
+TEST(PageCompilerEngines, APageInALanguageWithNoEngineIsRefused) {
+  TempSite site;
+  site.Write("page.asp", "plain");
+  site.Write("vb.asp", "<%@ Language=VBScript %>\nx");
+  PageCompiler none(testing::OpenSite(site), {});
+  ScriptOr<std::shared_ptr<const CompiledPage>> plain =
+      none.GetPage(PageFile(none.site(), "/page.asp"));
+  ASSERT_FALSE(plain.ok());
+  EXPECT_EQ(plain.error().ToString(),
+            "/page.asp: Page error: pages in JScript cannot run on this host: it has no engine "
+            "for the language");
+  auto compiler = MakeCompiler(site);
+  ScriptOr<std::shared_ptr<const CompiledPage>> vb =
+      compiler->GetPage(PageFile(compiler->site(), "/vb.asp"));
+  ASSERT_FALSE(vb.ok());
+  EXPECT_EQ(vb.error().ToString(),
+            "/vb.asp, line 1: Page error: page language 'VBScript' is not supported; pages are "
+            "written in JScript or JavaScript");
+}
+
 TEST(PageCompilerCache, ManyThreadsCompileAndRunAtOnce) {
   TempSite site;
   constexpr int kPages = 4;

@@ -1,5 +1,5 @@
 // Following includes: where their paths lead, what may not be included,
-// and the record of files and lines a page's program is made from.
+// and the record of files, lines and columns a page's pieces come from.
 
 #include "PageHost/script/page_parser.h"
 
@@ -19,10 +19,10 @@ using testing::MakeCompiler;
 using testing::Render;
 using testing::TempSite;
 
-ScriptOr<PageProgram> Parse(const TempSite& site, std::string_view page,
-                            PageParseOptions options = {}) {
+ScriptOr<ParsedPage> Parse(const TempSite& site, std::string_view page,
+                           PageParseOptions options = {}) {
   const SiteRoot root = testing::OpenSite(site);
-  return ParsePage(root, testing::PageFile(root, page), options);
+  return ParsePage(root, testing::PageFile(root, page), {ScriptLanguage::kJScript}, options);
 }
 
 TEST(PageIncludes, FileIsRelativeToTheIncluderAndVirtualToTheRoot) {
@@ -51,33 +51,26 @@ TEST(PageIncludes, RecordsEachFileOnceWithTheLinesItGave) {
              "<!-- #include file=\"a.inc\" -->\n"
              "last");
   site.Write("a.inc", "a1\n<% a2()\na3() %>");
-  ScriptOr<PageProgram> program = Parse(site, "/page.asp");
+  ScriptOr<ParsedPage> program = Parse(site, "/page.asp");
   ASSERT_TRUE(program.ok()) << program.error().ToString();
   ASSERT_EQ(program->files.size(), 2u);
   EXPECT_EQ(program->files[0].file.virtual_path, "/page.asp");
   EXPECT_EQ(program->files[1].file.virtual_path, "/a.inc");
   EXPECT_EQ(program->virtual_path, "/page.asp");
 
-  // Every program line that holds a call of a3 or of a write of "last"
-  // leads back to where that came from.
-  std::vector<std::string> origins;
-  size_t start = 0;
-  for (int line = 1; start <= program->source.size(); ++line) {
-    size_t end = program->source.find('\n', start);
-    if (end == std::string::npos) end = program->source.size();
-    const std::string text = program->source.substr(start, end - start);
-    const SourceLocation where = program->source_map.Find(line);
-    for (const char* marker : {"a3()", "\"last\"", "\" after\\n\"", "\"one\\n\""}) {
-      if (text.find(marker) != std::string::npos) {
-        origins.push_back(std::string(marker) + "@" + std::string(where.virtual_path) + ":" +
-                          std::to_string(where.line));
-      }
-    }
-    start = end + 1;
+  // Every piece names the file, line and column it came from.
+  std::vector<std::string> pieces;
+  for (const PagePiece& piece : program->pieces) {
+    pieces.push_back(std::to_string(static_cast<int>(piece.kind)) + "@" +
+                     program->files[piece.file].file.virtual_path + ":" +
+                     std::to_string(piece.line) + ":" + std::to_string(piece.column) + ":" +
+                     piece.text);
   }
-  EXPECT_EQ(origins, (std::vector<std::string>{"\"one\\n\"@/page.asp:2", "a3()@/a.inc:3",
-                                               "\" after\\n\"@/page.asp:3", "a3()@/a.inc:3",
-                                               "\"last\"@/page.asp:5"}));
+  EXPECT_EQ(pieces, (std::vector<std::string>{
+                        "0@/page.asp:2:0:one\n", "0@/a.inc:1:0:a1\n", "1@/a.inc:2:2: a2()\na3() ",
+                        "0@/page.asp:3:0: after\n", "0@/a.inc:1:0:a1\n",
+                        "1@/a.inc:2:2: a2()\na3() ", "0@/page.asp:4:0:\nlast"}));
+  EXPECT_EQ(program->texts[1], "a1\n<% a2()\na3() %>");
 }
 
 struct RefusedCase {
@@ -105,7 +98,7 @@ TEST_P(RefusedIncludeTest, IsAPageErrorAtTheDirective) {
   site.Write("loop/b.inc", "b\n<!-- #include virtual=\"/loop/a.inc\" -->");
   site.Write("dir/page.asp", std::string("first\n") + GetParam().include);
 
-  ScriptOr<PageProgram> program = Parse(site, "/dir/page.asp");
+  ScriptOr<ParsedPage> program = Parse(site, "/dir/page.asp");
   ASSERT_FALSE(program.ok());
   const ScriptError& error = program.error();
   EXPECT_EQ(error.kind, ScriptError::Kind::kPage);
@@ -157,8 +150,7 @@ TEST(PageIncludes, NestingPastTheLimitIsRefused) {
   }
   site.Write("5.inc", "5");
   EXPECT_TRUE(Parse(site, "/page.asp", PageParseOptions{.max_include_depth = 5}).ok());
-  ScriptOr<PageProgram> program =
-      Parse(site, "/page.asp", PageParseOptions{.max_include_depth = 4});
+  ScriptOr<ParsedPage> program = Parse(site, "/page.asp", PageParseOptions{.max_include_depth = 4});
   ASSERT_FALSE(program.ok());
   EXPECT_EQ(program.error().virtual_path, "/4.inc");
   EXPECT_NE(program.error().message.find("nested more than 4 deep"), std::string::npos);
@@ -170,17 +162,17 @@ TEST(PageFiles, ProblemsWithThePageItself) {
   site.Write("inc.asp", "<!-- #include file=\"bad.inc\" -->");
   site.Write("bad.inc", "\n<% x %>\n<%@ Language=JScript %>");
 
-  ScriptOr<PageProgram> missing = Parse(site, "/missing.asp");
+  ScriptOr<ParsedPage> missing = Parse(site, "/missing.asp");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().kind, ScriptError::Kind::kNotFound);
   EXPECT_EQ(missing.error().virtual_path, "/missing.asp");
 
-  ScriptOr<PageProgram> latin1 = Parse(site, "/latin1.asp");
+  ScriptOr<ParsedPage> latin1 = Parse(site, "/latin1.asp");
   ASSERT_FALSE(latin1.ok());
   EXPECT_EQ(latin1.error().ToString(), "/latin1.asp, line 3: Page error: the file is not UTF-8");
 
   // A markup error in an include is reported in the include.
-  ScriptOr<PageProgram> bad = Parse(site, "/inc.asp");
+  ScriptOr<ParsedPage> bad = Parse(site, "/inc.asp");
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error().virtual_path, "/bad.inc");
   EXPECT_EQ(bad.error().line, 3);

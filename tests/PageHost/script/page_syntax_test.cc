@@ -11,6 +11,9 @@
 namespace arbora::host {
 namespace {
 
+// The languages of a host with the JavaScript engine only.
+constexpr ScriptLanguages kJScriptOnly{ScriptLanguage::kJScript};
+
 // A segment as "kind:line:text", to compare whole splits at once; a server
 // block as "server(language,src):line:script".
 std::vector<std::string> Describe(const PageSyntax& syntax) {
@@ -32,7 +35,7 @@ std::vector<std::string> Describe(const PageSyntax& syntax) {
 }
 
 std::vector<std::string> Split(std::string_view text) {
-  ScriptOr<PageSyntax> syntax = ParsePageSyntax(text, Directive::kAllowed);
+  ScriptOr<PageSyntax> syntax = ParsePageSyntax(text, Directive::kAllowed, kJScriptOnly);
   EXPECT_TRUE(syntax.ok()) << syntax.error().ToString();
   return syntax.ok() ? Describe(*syntax) : std::vector<std::string>{};
 }
@@ -75,7 +78,7 @@ TEST(PageSyntax, DirectiveFormsProduceNothing) {
       {"  <%@ Language=JScript %>\nx", {"text:1:  ", "text:2:x"}, {}},
   };
   for (const DirectiveCase& c : cases) {
-    ScriptOr<PageSyntax> syntax = ParsePageSyntax(c.page, Directive::kAllowed);
+    ScriptOr<PageSyntax> syntax = ParsePageSyntax(c.page, Directive::kAllowed, kJScriptOnly);
     ASSERT_TRUE(syntax.ok()) << c.page << ": " << syntax.error().ToString();
     EXPECT_EQ(Describe(*syntax), c.segments) << c.page;
     EXPECT_EQ(syntax->attributes, c.attributes) << c.page;
@@ -133,13 +136,31 @@ TEST(PageSyntax, ErrorsNameTheLine) {
       {"<!-- METADATA TYPE=TypeLib NAME -->", Directive::kAllowed, 1, "'name' has no value"},
   };
   for (const ErrorCase& c : cases) {
-    ScriptOr<PageSyntax> syntax = ParsePageSyntax(c.page, c.directive);
+    ScriptOr<PageSyntax> syntax = ParsePageSyntax(c.page, c.directive, kJScriptOnly);
     ASSERT_FALSE(syntax.ok()) << c.page;
     EXPECT_EQ(syntax.error().kind, ScriptError::Kind::kPage) << c.page;
     EXPECT_EQ(syntax.error().line, c.line) << c.page;
     EXPECT_NE(syntax.error().message.find(c.message_part), std::string::npos)
         << c.page << ": " << syntax.error().message;
   }
+}
+
+TEST(PageSyntax, TheRunnableLanguagesDecideWhatIsRefused) {
+  const std::string_view page =
+      "<%@ Language=VBScript %>\n<script language=JScript runat=server>f()</script>";
+  EXPECT_FALSE(ParsePageSyntax(page, Directive::kAllowed, kJScriptOnly).ok());
+  const ScriptLanguages both{ScriptLanguage::kJScript, ScriptLanguage::kVBScript};
+  ScriptOr<PageSyntax> syntax = ParsePageSyntax(page, Directive::kAllowed, both);
+  ASSERT_TRUE(syntax.ok()) << syntax.error().ToString();
+  EXPECT_EQ(syntax->language, ScriptLanguage::kVBScript);
+  ASSERT_EQ(syntax->segments.size(), 1u);
+  EXPECT_EQ(syntax->segments[0].language, ScriptLanguage::kJScript);
+  ScriptOr<PageSyntax> no_jscript =
+      ParsePageSyntax("<script language=JScript runat=server></script>", Directive::kRefused,
+                      ScriptLanguages{ScriptLanguage::kVBScript});
+  ASSERT_FALSE(no_jscript.ok());
+  EXPECT_NE(no_jscript.error().message.find("'JScript' cannot run on this host"),
+            std::string::npos);
 }
 
 struct SplitCase {
@@ -197,7 +218,7 @@ TEST(PageSyntaxMetadata, TypeLibraryReferencesProduceNothing) {
   };
   for (const auto& c : cases) {
     const std::string page = std::string("a") + c.page + "b";
-    ScriptOr<PageSyntax> syntax = ParsePageSyntax(page, Directive::kRefused);
+    ScriptOr<PageSyntax> syntax = ParsePageSyntax(page, Directive::kRefused, kJScriptOnly);
     ASSERT_TRUE(syntax.ok()) << c.page << ": " << syntax.error().ToString();
     ASSERT_EQ(syntax->type_libraries.size(), 1u) << c.page;
     EXPECT_EQ(DescribeReference(syntax->type_libraries[0]), c.reference);
@@ -220,13 +241,13 @@ TEST(PageSyntax, DeclaredCodePageIsReadFromTheRawBytes) {
       {"caf\xE9 <%@ CodePage=1252 %>", std::nullopt},
   };
   for (const auto& c : cases) {
-    ScriptOr<std::optional<uint32_t>> declared = DeclaredCodePage(c.raw);
+    ScriptOr<std::optional<uint32_t>> declared = DeclaredCodePage(c.raw, kJScriptOnly);
     ASSERT_TRUE(declared.ok()) << c.raw << ": " << declared.error().ToString();
     EXPECT_EQ(*declared, c.code_page) << c.raw;
   }
   for (const char* raw :
        {"<%@ CodePage=win1252 %>", "<%@ CodePage=99999999999 %>", "<%@ CodePage= %>"}) {
-    ScriptOr<std::optional<uint32_t>> declared = DeclaredCodePage(raw);
+    ScriptOr<std::optional<uint32_t>> declared = DeclaredCodePage(raw, kJScriptOnly);
     ASSERT_FALSE(declared.ok()) << raw;
     EXPECT_EQ(declared.error().line, 1);
   }

@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "PageHost/script/program_writer.h"
 #include "temp_site.h"
 
 namespace arbora::host {
@@ -32,22 +31,6 @@ TEST(ServerScript, BlocksRunAfterThePageTheirFunctionsServeAllOfIt) {
              "function g() { return 'G'; }</SCRIPT>");
   auto compiler = MakeCompiler(site);
   EXPECT_EQ(RenderOk(*compiler, "/page.asp"), "AFiBGSI");
-}
-
-TEST(ServerScript, BlocksInAnotherLanguageComeFirstWithTheirLines) {
-  ProgramWriter writer(ScriptLanguage::kJScript);
-  const int page = writer.AddFile("/p.asp");
-  writer.Text(page, 1, "t\n");
-  writer.ServerScript(page, 2, 0, std::nullopt, "after()\nafter2()");
-  writer.ServerScript(page, 5, 0, ScriptLanguage::kVBScript, "before()");
-  writer.Code(page, 7, 0, "code()");
-  const GeneratedProgram program = std::move(writer).Finish();
-  EXPECT_EQ(program.source, "before()\n__write(\"t\\n\");\ncode()\nafter()\nafter2()");
-  std::vector<int> lines;
-  for (int n = 1; n <= program.source_map.line_count(); ++n) {
-    lines.push_back(program.source_map.Find(n).line);
-  }
-  EXPECT_EQ(lines, (std::vector<int>{5, 1, 7, 2, 3}));
 }
 
 TEST(ServerScript, SrcTakesTheScriptFromAFileAndFollowsItsChanges) {

@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "PageHost/script/javascript/javascript_engine.h"
 #include "PageHost/script/page_compiler.h"
-#include "PageHost/script/script_context.h"
 #include "PageHost/site/virtual_path.h"
 
 namespace arbora::host::testing {
@@ -70,8 +70,8 @@ class StringOutput : public PageOutput {
   std::string text_;
 };
 
-inline ScriptContext::Clock::time_point DeadlineIn(std::chrono::milliseconds from_now) {
-  return ScriptContext::Clock::now() + from_now;
+inline ScriptClock::time_point DeadlineIn(std::chrono::milliseconds from_now) {
+  return ScriptClock::now() + from_now;
 }
 
 inline SiteRoot OpenSite(const TempSite& site) {
@@ -89,23 +89,33 @@ inline SiteFile PageFile(const SiteRoot& site, std::string_view virtual_path) {
   return {site.root() / joined.value_or("/").substr(1), joined.value_or("/")};
 }
 
-// The output of the page at `virtual_path`, run in a fresh context with a
-// deadline no test should reach.
+// The output of the page at `virtual_path`, run by its engine without page
+// objects and with a deadline no test should reach.
 inline ScriptOr<std::string> Render(PageCompiler& compiler, std::string_view virtual_path) {
   ScriptOr<std::shared_ptr<const CompiledPage>> page =
       compiler.GetPage(PageFile(compiler.site(), virtual_path));
   if (!page.ok()) return std::move(page).error();
   StringOutput output;
-  ScriptOr<std::unique_ptr<ScriptContext>> context = ScriptContext::Create(output);
-  if (!context.ok()) return std::move(context).error();
-  ScriptStatus s = (*context)->Run(**page, DeadlineIn(std::chrono::seconds(60)));
+  const ScriptClock::time_point deadline = DeadlineIn(std::chrono::seconds(60));
+  ScriptStatus s = (*page)->Run({.request = nullptr,
+                                 .response = nullptr,
+                                 .server = nullptr,
+                                 .output = &output,
+                                 .deadline = [deadline] { return deadline; }});
   if (!s.ok()) return s.error();
   return output.text();
 }
 
+// The host's engines: JavaScript only.
+inline ScriptEngines JavaScriptOnly() {
+  ScriptEngines engines;
+  engines.Add(NewJavaScriptEngine());
+  return engines;
+}
+
 inline std::unique_ptr<PageCompiler> MakeCompiler(const TempSite& site,
                                                   PageCompilerOptions options = {}) {
-  return std::make_unique<PageCompiler>(OpenSite(site), options);
+  return std::make_unique<PageCompiler>(OpenSite(site), JavaScriptOnly(), options);
 }
 
 }  // namespace arbora::host::testing

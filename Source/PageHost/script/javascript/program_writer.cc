@@ -1,4 +1,4 @@
-#include "PageHost/script/program_writer.h"
+#include "PageHost/script/javascript/program_writer.h"
 
 namespace arbora::host {
 
@@ -34,6 +34,28 @@ GeneratedProgram ProgramWriter::Finish() && {
     if (!RunsFirst(block)) Append(block.part, program);
   }
   return program;
+}
+
+GeneratedProgram WritePageProgram(const ParsedPage& page) {
+  ProgramWriter writer(page.language);
+  for (const PageFile& file : page.files) writer.AddFile(file.file.virtual_path);
+  for (const PagePiece& piece : page.pieces) {
+    switch (piece.kind) {
+      case PagePiece::Kind::kText:
+        writer.Text(piece.file, piece.line, piece.text);
+        break;
+      case PagePiece::Kind::kCode:
+        writer.Code(piece.file, piece.line, piece.column, piece.text);
+        break;
+      case PagePiece::Kind::kExpression:
+        writer.Expression(piece.file, piece.line, piece.column, piece.text);
+        break;
+      case PagePiece::Kind::kServerScript:
+        writer.ServerScript(piece.file, piece.line, piece.column, piece.language, piece.text);
+        break;
+    }
+  }
+  return std::move(writer).Finish();
 }
 
 }  // namespace arbora::host

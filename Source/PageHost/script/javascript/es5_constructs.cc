@@ -1,8 +1,8 @@
-#include "PageHost/script/es5_constructs.h"
+#include "PageHost/script/javascript/es5_constructs.h"
 
 #include <array>
 
-#include "PageHost/script/script_tokens.h"
+#include "PageHost/script/javascript/script_tokens.h"
 
 namespace arbora::host {
 

@@ -1,9 +1,9 @@
-#include "PageHost/script/syntax_fault.h"
+#include "PageHost/script/javascript/syntax_fault.h"
 
 #include <string>
 #include <vector>
 
-#include "PageHost/script/script_tokens.h"
+#include "PageHost/script/javascript/script_tokens.h"
 
 namespace arbora::host {
 

@@ -1,4 +1,4 @@
-#include "PageHost/script/script_context.h"
+#include "PageHost/script/javascript/script_context.h"
 
 #include <cstdint>
 #include <cstring>
@@ -7,12 +7,12 @@
 #include "Automation/call_boundary.h"
 #include "Automation/errors.h"
 #include "Automation/text.h"
-#include "PageHost/script/page_constants.h"
-#include "PageHost/script/program_writer.h"
-#include "PageHost/script/raise_status.h"
-#include "PageHost/script/script_heap.h"
-#include "PageHost/script/thrown_value.h"
-#include "PageHost/script/utf8.h"
+#include "PageHost/script/javascript/constant_globals.h"
+#include "PageHost/script/javascript/program_writer.h"
+#include "PageHost/script/javascript/raise_status.h"
+#include "PageHost/script/javascript/script_heap.h"
+#include "PageHost/script/javascript/thrown_value.h"
+#include "PageHost/script/javascript/utf8.h"
 
 namespace arbora::host {
 
@@ -100,11 +100,11 @@ ScriptStatus ScriptContext::CallProtected(const std::function<void(duk_context*)
   }
 }
 
-ScriptStatus ScriptContext::Run(const CompiledPage& page, Clock::time_point deadline) {
+ScriptStatus ScriptContext::Run(const JavaScriptProgram& page, Clock::time_point deadline) {
   return Run(page, Deadline([deadline] { return deadline; }));
 }
 
-ScriptStatus ScriptContext::Run(const CompiledPage& page, const Deadline& deadline) {
+ScriptStatus ScriptContext::Run(const JavaScriptProgram& page, const Deadline& deadline) {
   if (!usable()) return Fatal();
   duk_context* ctx = heap_->ctx();
   // The deadline may refer to the caller's state, which is gone once Run
@@ -118,7 +118,7 @@ ScriptStatus ScriptContext::Run(const CompiledPage& page, const Deadline& deadli
   running_page_ = &page;
   last_throw_line_ = 0;
   struct RunningPageScope {
-    const CompiledPage*& page;
+    const JavaScriptProgram*& page;
     ~RunningPageScope() { page = nullptr; }
   } running_page{running_page_};
   auto run = [&page](duk_context* c) -> duk_ret_t {

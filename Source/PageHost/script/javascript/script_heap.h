@@ -1,6 +1,6 @@
 #pragma once
 
-// Internal to the script layer: one script engine heap, with the state its
+// Internal to the JavaScript engine: one script engine heap, with the state its
 // hooks (the allocator, the execution timeout check and the fatal error
 // handler) reach through the heap's user data, and the protected-call
 // helper everything that touches the heap goes through. The engine's

@@ -1,4 +1,4 @@
-#include "PageHost/script/script_heap.h"
+#include "PageHost/script/javascript/script_heap.h"
 
 #include <cstdlib>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "PageHost/script/js_string_literal.h"
+#include "PageHost/script/javascript/js_string_literal.h"
 
 #include "Base/hex.h"
 

@@ -1,9 +1,9 @@
-#include "PageHost/script/program_part.h"
+#include "PageHost/script/javascript/program_part.h"
 
 #include <algorithm>
 
-#include "PageHost/script/js_string_literal.h"
-#include "PageHost/script/program_writer.h"
+#include "PageHost/script/javascript/js_string_literal.h"
+#include "PageHost/script/javascript/program_writer.h"
 
 namespace arbora::host {
 

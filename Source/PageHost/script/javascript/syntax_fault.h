@@ -1,6 +1,6 @@
 #pragma once
 
-// Internal to the script layer: where on its line a syntax error is. The
+// Internal to the JavaScript engine: where on its line a syntax error is. The
 // engine tells only the line of the token it stopped at, so the line is
 // searched by compiling prefixes of the program: a prefix that ends before
 // the faulty token compiles or fails for want of more input, and one that

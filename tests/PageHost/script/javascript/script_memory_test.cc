@@ -7,9 +7,9 @@
 #include <chrono>
 #include <string>
 
+#include "../temp_site.h"
 #include "Automation/errors.h"
-#include "PageHost/script/script_context.h"
-#include "temp_site.h"
+#include "PageHost/script/javascript/script_context.h"
 
 namespace arbora::host {
 namespace {
@@ -31,13 +31,17 @@ constexpr char kHungry[] =
 
 class ScriptMemoryTest : public ::testing::Test {
  protected:
-  std::shared_ptr<const CompiledPage> Page(std::string_view text) {
+  // The page's program, compiled by the JavaScript engine through the
+  // page compiler; it keeps the page alive.
+  std::shared_ptr<const JavaScriptProgram> Page(std::string_view text) {
     const std::string path = "/page" + std::to_string(++pages_) + ".asp";
     site_.Write(path, text);
     ScriptOr<std::shared_ptr<const CompiledPage>> page =
         compiler_->GetPage(PageFile(compiler_->site(), path));
     EXPECT_TRUE(page.ok()) << page.error().ToString();
-    return page.ok() ? *page : nullptr;
+    if (!page.ok()) return nullptr;
+    const CompiledPage& compiled = **page;
+    return {std::move(page).value(), &static_cast<const JavaScriptProgram&>(*compiled.program)};
   }
 
   ScriptStatus RunIn(PageOutput& output, size_t limit, std::string_view text) {

@@ -1,4 +1,4 @@
-#include "PageHost/script/raise_status.h"
+#include "PageHost/script/javascript/raise_status.h"
 
 #include <cstdint>
 #include <cstdlib>

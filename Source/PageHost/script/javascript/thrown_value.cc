@@ -1,8 +1,8 @@
-#include "PageHost/script/thrown_value.h"
+#include "PageHost/script/javascript/thrown_value.h"
 
 #include <charconv>
 
-#include "PageHost/script/script_heap.h"
+#include "PageHost/script/javascript/script_heap.h"
 
 namespace arbora::host {
 

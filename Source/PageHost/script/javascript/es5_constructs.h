@@ -1,6 +1,6 @@
 #pragma once
 
-// Internal to the script layer: names the later JavaScript a page wrote
+// Internal to the JavaScript engine: names the later JavaScript a page wrote
 // when that is why it does not compile. Pages are ES5; someone who writes
 // `let` or an arrow function deserves to hear that, not "parse error".
 // Pure functions, safe on any thread.
@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "PageHost/script/syntax_fault.h"
+#include "PageHost/script/javascript/syntax_fault.h"
 
 namespace arbora::host {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Internal to the script layer: what a script threw, read off the engine's
+// Internal to the JavaScript engine: what a script threw, read off the engine's
 // stack and placed in the page's terms through the source map.
 
 #include <optional>

@@ -27,7 +27,8 @@
 #include <string_view>
 #include <vector>
 
-#include "PageHost/script/program_part.h"
+#include "PageHost/script/javascript/program_part.h"
+#include "PageHost/script/page_parser.h"
 #include "PageHost/script/script_language.h"
 #include "PageHost/script/source_map.h"
 
@@ -83,5 +84,9 @@ class ProgramWriter {
   ProgramPart page_;
   std::vector<Block> blocks_;  // in the order they were met
 };
+
+// The program of `page`, its pieces written in order by a ProgramWriter;
+// source map file i is page.files[i].
+GeneratedProgram WritePageProgram(const ParsedPage& page);
 
 }  // namespace arbora::host

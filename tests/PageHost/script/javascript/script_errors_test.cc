@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "temp_site.h"
+#include "../temp_site.h"
 
 namespace arbora::host {
 namespace {

@@ -1,8 +1,7 @@
 #pragma once
 
-// The script context a request's page runs in: a fresh engine heap of its
-// own (cheap to make, and nothing leaks from one request into the next),
-// with the page program's output functions defined.
+// Internal to the JavaScript engine: the script context a page runs in, an
+// engine heap of its own with the page program's output functions defined.
 
 #include <chrono>
 #include <cstddef>
@@ -13,7 +12,8 @@
 #include <string_view>
 
 #include "Automation/status.h"
-#include "PageHost/script/compiled_page.h"
+#include "PageHost/script/javascript/javascript_program.h"
+#include "PageHost/script/script_engine.h"
 #include "PageHost/script/script_error.h"
 #include "duktape.h"
 
@@ -21,22 +21,11 @@ namespace arbora::host {
 
 class ScriptHeap;
 
-// Where a page's output goes.
-class PageOutput {
- public:
-  virtual ~PageOutput() = default;
-  // Called, on the thread running the page, with each piece of output in
-  // order: literal text as it stands and <%= %> values. Always UTF-8.
-  // A failure (the response refusing more) is raised in the script at the
-  // point of the output, as a host object's error is.
-  virtual automation::Status Write(std::string_view text) = 0;
-};
-
 // A ScriptContext is used by one thread at a time (the worker serving the
 // request); any number of contexts run at once on different threads.
 class ScriptContext {
  public:
-  using Clock = std::chrono::steady_clock;
+  using Clock = ScriptClock;
 
   // No limit on the memory of a context's heap.
   static constexpr size_t kNoMemoryLimit = SIZE_MAX;
@@ -53,13 +42,11 @@ class ScriptContext {
   ScriptContext& operator=(const ScriptContext&) = delete;
   ~ScriptContext();
 
-  // When a running page must stop: called at each deadline check, on the
-  // thread running the page, so a page that changes its own time limit
-  // (Server.ScriptTimeout) moves the deadline of the run it is in.
-  using Deadline = std::function<Clock::time_point()>;
+  // When a running page must stop (see ScriptDeadline).
+  using Deadline = ScriptDeadline;
 
   // Defines `page`'s constants (see DefinePageConstants), then runs
-  // `page`'s program; it is stopped once `deadline()`, or the process's
+  // `page`; it is stopped once `deadline()`, or the process's
   // stop time (Automation/deadline.h), has passed. The deadline is checked
   // between bytecode instructions (every few hundred thousand) and while a
   // regular expression is matched, so one long native call, such as a host
@@ -73,9 +60,9 @@ class ScriptContext {
   // function called duk_fatal, or the engine met an error it could not
   // handle). After a timeout the context runs scripts as before; after
   // kFatal it refuses to, and the page that met it writes nothing more.
-  ScriptStatus Run(const CompiledPage& page, const Deadline& deadline);
+  ScriptStatus Run(const JavaScriptProgram& page, const Deadline& deadline);
   // The same with a deadline that does not move.
-  ScriptStatus Run(const CompiledPage& page, Clock::time_point deadline);
+  ScriptStatus Run(const JavaScriptProgram& page, Clock::time_point deadline);
 
   // Calls `body` with the engine context inside a protected call, for the
   // host to define its objects and functions; an error it raises comes
@@ -112,7 +99,7 @@ class ScriptContext {
   std::string scratch_;  // for output the engine holds in its own encoding
   // The page Run is running, and the program line of its last throw (0:
   // none yet); both only meaningful during Run.
-  const CompiledPage* running_page_ = nullptr;
+  const JavaScriptProgram* running_page_ = nullptr;
   int last_throw_line_ = 0;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Internal to the script layer: just enough of JavaScript's lexical shape
+// Internal to the JavaScript engine: just enough of JavaScript's lexical shape
 // to tell where one token of a line ends and the next begins, for placing
 // a syntax error. Identifiers, keywords and numbers are runs of word bytes
 // (any byte from 0x80 up counts, so UTF-8 letters do too); operators are

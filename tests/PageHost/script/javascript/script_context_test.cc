@@ -1,14 +1,14 @@
 // A request's script context: the deadline, native callbacks that raise
 // script errors, and the engine giving up on a context.
 
-#include "PageHost/script/script_context.h"
+#include "PageHost/script/javascript/script_context.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 
-#include "temp_site.h"
+#include "../temp_site.h"
 
 namespace arbora::host {
 namespace {
@@ -22,13 +22,17 @@ using testing::TempSite;
 
 class ScriptContextTest : public ::testing::Test {
  protected:
-  std::shared_ptr<const CompiledPage> Page(std::string_view text) {
+  // The page's program, compiled by the JavaScript engine through the
+  // page compiler; it keeps the page alive.
+  std::shared_ptr<const JavaScriptProgram> Page(std::string_view text) {
     const std::string path = "/page" + std::to_string(++pages_) + ".asp";
     site_.Write(path, text);
     ScriptOr<std::shared_ptr<const CompiledPage>> page =
         compiler_->GetPage(PageFile(compiler_->site(), path));
     EXPECT_TRUE(page.ok()) << page.error().ToString();
-    return page.ok() ? *page : nullptr;
+    if (!page.ok()) return nullptr;
+    const CompiledPage& compiled = **page;
+    return {std::move(page).value(), &static_cast<const JavaScriptProgram&>(*compiled.program)};
   }
 
   std::unique_ptr<ScriptContext> NewContext() {
@@ -73,7 +77,7 @@ TEST_F(ScriptContextTest, DeadlineStopsAnEndlessLoopAndTheContextRunsOn) {
     const auto deadline = DeadlineIn(milliseconds(50));
     ScriptStatus s = context->Run(*endless, deadline);
     ASSERT_FALSE(s.ok()) << loop.code;
-    EXPECT_GE(ScriptContext::Clock::now(), deadline);
+    EXPECT_GE(ScriptClock::now(), deadline);
     EXPECT_EQ(s.error().kind, ScriptError::Kind::kTimeout) << s.error().ToString();
     EXPECT_EQ(s.error().message, kTimeoutMessage);
     EXPECT_EQ(s.error().virtual_path, endless->virtual_path);
@@ -104,12 +108,12 @@ TEST_F(ScriptContextTest, DeadlineStopsACatastrophicRegularExpression) {
   };
   for (const char* text : pages) {
     auto page = Page(text);
-    const auto started = ScriptContext::Clock::now();
+    const auto started = ScriptClock::now();
     ScriptStatus s = context->Run(*page, started + milliseconds(100));
     ASSERT_FALSE(s.ok()) << text;
     EXPECT_EQ(s.error().kind, ScriptError::Kind::kTimeout) << s.error().ToString();
     EXPECT_EQ(s.error().line, 1);
-    EXPECT_LT(ScriptContext::Clock::now() - started, std::chrono::seconds(5)) << text;
+    EXPECT_LT(ScriptClock::now() - started, std::chrono::seconds(5)) << text;
   }
 }
 

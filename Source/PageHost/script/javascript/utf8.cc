@@ -1,4 +1,4 @@
-#include "PageHost/script/utf8.h"
+#include "PageHost/script/javascript/utf8.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "PageHost/script/script_tokens.h"
+#include "PageHost/script/javascript/script_tokens.h"
 
 namespace arbora::host {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "PageHost/script/js_string_literal.h"
-#include "temp_site.h"
+#include "../temp_site.h"
+#include "PageHost/script/javascript/js_string_literal.h"
 
 namespace arbora::host {
 namespace {
