@@ -43,28 +43,27 @@ struct FoldedEqual {
 };
 
 // The answers read from one state of one registry file. A hit needs the
-// location in force and the file's stamp now to equal the ones kept; an
-// answer from another state replaces them all.
+// file at the location in force to have the stamp kept now; an answer from
+// another state replaces them all. The stamp names the file by device and
+// inode, so a location moved to another file is a stamp changed, and two
+// names of one file rightly share answers.
 class ClassCache {
  public:
-  std::optional<CreatableClass> Find(const std::string& location, const RegistryStamp& stamp,
-                                     StringView class_name) const {
+  std::optional<CreatableClass> Find(const RegistryStamp& stamp, StringView class_name) const {
     std::shared_lock<std::shared_mutex> lock(mutex_);
-    if (stamp != stamp_ || location != location_) return std::nullopt;
+    if (stamp != stamp_) return std::nullopt;
     const auto it = classes_.find(class_name);
     if (it == classes_.end()) return std::nullopt;
     return it->second;
   }
 
-  void Remember(const std::string& location, const RegistryStamp& stamp, StringView class_name,
-                const CreatableClass& found) {
+  void Remember(const RegistryStamp& stamp, StringView class_name, const CreatableClass& found) {
     std::unique_lock<std::shared_mutex> lock(mutex_);
     // Threads that read different states race to be kept; whichever wins,
     // a hit still needs the file to be in the state kept, so the loser
     // only costs another lookup.
-    if (stamp != stamp_ || location != location_) {
+    if (stamp != stamp_) {
       classes_.clear();
-      location_ = location;
       stamp_ = stamp;
     }
     classes_.try_emplace(String(class_name), found);
@@ -72,10 +71,9 @@ class ClassCache {
 
  private:
   mutable std::shared_mutex mutex_;
-  // Guarded by mutex_. Every entry was read from location_ after the file
-  // was stamped stamp_ (never before: see FindCreatableClass). An empty
-  // location_ is no state: the location in force is never empty.
-  std::string location_;
+  // Guarded by mutex_. Every entry was read from the file after it was
+  // stamped stamp_ (never before: see FindCreatableClass). The empty stamp
+  // is no state: no file has inode 0.
   RegistryStamp stamp_;
   std::unordered_map<String, CreatableClass, FoldedHash, FoldedEqual> classes_;
 };
@@ -120,7 +118,7 @@ ErrorOr<CreatableClass> FindCreatableClass(StringView class_name) {
   // that does not cover it.
   const std::optional<RegistryStamp> stamp = StampRegistry(location_in_force);
   if (stamp) {
-    if (std::optional<CreatableClass> hit = Cache().Find(location_in_force, *stamp, class_name)) {
+    if (std::optional<CreatableClass> hit = Cache().Find(*stamp, class_name)) {
       return *hit;
     }
   }
@@ -128,7 +126,7 @@ ErrorOr<CreatableClass> FindCreatableClass(StringView class_name) {
   // initialisers on this thread, which resolves into the buffer again.
   const std::string location = location_in_force;
   ARBORA_TRY_ASSIGN(const CreatableClass found, LookUp(location, origin, class_name));
-  if (stamp) Cache().Remember(location, *stamp, class_name, found);
+  if (stamp) Cache().Remember(*stamp, class_name, found);
   return found;
 }
 

@@ -2,11 +2,11 @@
 // registry at all, and every kind of change to the registry seen by the
 // next creation, with no restart.
 
-#include "Automation/create_object.h"
-
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <filesystem>
@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "Automation/create_object.h"
 #include "Automation/dispatch_object.h"
 #include "Automation/registry.h"
 #include "Automation/registry_errors.h"
@@ -78,6 +79,17 @@ class ClassCacheTest : public ::testing::Test {
     ASSERT_TRUE(registry.ok());
     ASSERT_TRUE((*registry)->Unregister(library_path).ok());
   }
+  // Puts the registry's modification time back to `time`, as a file clock
+  // that has not ticked since leaves it.
+  void SetModified(const timespec& time) {
+    const timespec times[2] = {time, time};
+    ASSERT_EQ(utimensat(AT_FDCWD, registry_path_.c_str(), times, 0), 0);
+  }
+  timespec Modified() {
+    struct stat status;
+    EXPECT_EQ(stat(registry_path_.c_str(), &status), 0);
+    return status.st_mtim;
+  }
 
   Ref<IDispatch> Create(StringView name) {
     ErrorOr<Ref<IDispatch>> object = CreateObject(name);
@@ -111,15 +123,21 @@ TEST_F(ClassCacheTest, AHitNeedsNoRegistryAndMatchesAsTheRegistryDoes) {
   other.Exec("ROLLBACK");
 }
 
-// Each change follows a creation that kept its answer, within the same
-// tick of the file clock and mostly without changing the file's size, so
-// only the header's change counter shows it; in write-ahead-log mode not
-// even that does.
+// Each change follows a creation that kept its answer, and leaves the
+// file's time as it was (a clock that did not tick between them, a file
+// system with coarse times); in write-ahead-log mode, with a connection
+// open that keeps the log from being folded back, the change does not even
+// reach the file.
 TEST_F(ClassCacheTest, ChangesToTheRegistryAreSeenByTheNextCreation) {
   for (const bool write_ahead_log : {false, true}) {
     SCOPED_TRACE(write_ahead_log ? "write-ahead log" : "rollback journal");
-    if (write_ahead_log) Connection(registry_path_).Exec("PRAGMA journal_mode=WAL");
+    std::optional<Connection> keeps_log;
+    if (write_ahead_log) {
+      keeps_log.emplace(registry_path_);
+      keeps_log->Exec("PRAGMA journal_mode=WAL");
+    }
     Register(ARBORA_FIXTURE_SERVER);
+    const timespec modified = Modified();
     const Ref<IDispatch> original = Create(fixture::kCounterProgId);
     ASSERT_TRUE(original);
     EXPECT_EQ(Call(*original, u"Objects"), 1);
@@ -127,6 +145,7 @@ TEST_F(ClassCacheTest, ChangesToTheRegistryAreSeenByTheNextCreation) {
     // Registered to the copy: the next object is the copy's, the first of
     // its library (the original's library still counts its own).
     Register(copy_path_);
+    SetModified(modified);
     for (const String& name : {String(fixture::kCounterProgId), kClassId}) {
       const Ref<IDispatch> copied = Create(name);
       ASSERT_TRUE(copied);
@@ -134,12 +153,14 @@ TEST_F(ClassCacheTest, ChangesToTheRegistryAreSeenByTheNextCreation) {
     }
 
     Unregister(copy_path_);
+    SetModified(modified);
     EXPECT_EQ(CreateObject(fixture::kCounterProgId).status().code(),
               errors::kInvalidClassStringCode);
     EXPECT_EQ(CreateObject(kClassId).status().code(), errors::kClassNotRegisteredCode);
 
     // Failures are not kept: registering again works at once.
     Register(ARBORA_FIXTURE_SERVER);
+    SetModified(modified);
     EXPECT_TRUE(Create(fixture::kCounterProgId));
   }
 }
