@@ -16,7 +16,11 @@ namespace arbora::automation {
 // library loaded on first use (see LoadServerLibrary), and the library's
 // factory for the class asked for a new object's IDispatch. Each call makes
 // a new, independent object; the caller holds its one reference. The object
-// belongs to the calling thread (apartment model).
+// belongs to the calling thread (apartment model). Thread-safe.
+// The registry's answer for a class is kept for the process and used again
+// while the location in force and its file stay as they were; a change to
+// either (another process registering or unregistering included) is seen by
+// the next call. Failures are not kept.
 // Errors: invalid-class-string for an unknown prog id or a malformed class
 // identifier; class-not-registered for an unknown class identifier;
 // module-not-found when the registered library file cannot be loaded;

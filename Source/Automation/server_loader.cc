@@ -16,7 +16,8 @@ namespace {
 
 // Libraries loaded so far, by absolute path. Never unloaded: objects,
 // factories and pointers into a library's tables may be held anywhere in the
-// process, and nothing tracks them all.
+// process, and nothing tracks them all. Nor is a record ever erased, so
+// its address stays valid (LoadServerLibraryRecord hands it out).
 struct LoadedLibraries {
   std::mutex mutex;
   std::map<std::string, LoadedServer, std::less<>> by_path;  // guarded by mutex
@@ -59,14 +60,14 @@ Status FindEntryPoints(void* handle, LoadedServer& server) {
 
 }  // namespace
 
-ErrorOr<LoadedServer> LoadServerLibrary(std::string_view path) {
+ErrorOr<const LoadedServer*> LoadServerLibraryRecord(std::string_view path) {
   LoadedServer server;
   server.path = AbsolutePath(path);
   LoadedLibraries& loaded = Loaded();
   {
     std::lock_guard<std::mutex> lock(loaded.mutex);
     auto it = loaded.by_path.find(server.path);
-    if (it != loaded.by_path.end()) return it->second;
+    if (it != loaded.by_path.end()) return &it->second;
   }
   // The system loader does not survive a file cut short (it dies of SIGBUS
   // touching pages past the end), so the file's headers are checked first.
@@ -87,7 +88,12 @@ ErrorOr<LoadedServer> LoadServerLibrary(std::string_view path) {
   // Another thread loaded it meanwhile; the loader counted both opens, so
   // giving back this one keeps the library loaded exactly once.
   if (!inserted) dlclose(handle);
-  return it->second;
+  return &it->second;
+}
+
+ErrorOr<LoadedServer> LoadServerLibrary(std::string_view path) {
+  ARBORA_TRY_ASSIGN(const LoadedServer* server, LoadServerLibraryRecord(path));
+  return *server;
 }
 
 Status StatusFromCode(StatusCode code) {

@@ -40,6 +40,11 @@ struct LoadedServer {
 // failed is not kept loaded.
 ErrorOr<LoadedServer> LoadServerLibrary(std::string_view path);
 
+// As LoadServerLibrary, but the process's own record of the library rather
+// than a copy: it lives until the process ends, so the pointer may be kept
+// and read from any thread. Never null on success.
+ErrorOr<const LoadedServer*> LoadServerLibraryRecord(std::string_view path);
+
 // The Status an entry point's returned code stands for: success for codes
 // without the failure bit (kStatusOk, kStatusFalse), else the error info the library
 // left for that code (see TakeErrorInfo).
