@@ -27,12 +27,29 @@ namespace {
 constexpr size_t kUnitsPerDeadlineCheck = 64 * 1024;
 
 // A node is drawn when it is a root, is open itself, or its parent (the
-// node stored under its parent key) is open.
-ErrorOr<bool> IsDrawn(const NodeList& list, const ASPNode& node) {
-  if (NodeInternal::Level(node) == 0 || node.Expanded()) return true;
-  ARBORA_TRY_ASSIGN(NodeList::Entry* const parent, list.Fetch(NodeInternal::RelativeKey(node)));
-  return NodeList::NodeOf(parent).Expanded() != 0;
-}
+// node stored under its parent key) is open. Siblings come one after the
+// other and share the parent key, so the last key's entry is kept: the
+// list and every node's Expanded stay as they are while the rows are
+// drawn.
+class DrawnTest {
+ public:
+  explicit DrawnTest(const NodeList& list) : list_(list) {}
+
+  ErrorOr<bool> IsDrawn(const ASPNode& node) {
+    if (NodeInternal::Level(node) == 0 || node.Expanded()) return true;
+    const String& key = NodeInternal::RelativeKey(node);
+    if (!last_key_ || key != *last_key_) {
+      ARBORA_TRY_ASSIGN(last_parent_, list_.Fetch(key));
+      last_key_ = &key;
+    }
+    return NodeList::NodeOf(last_parent_).Expanded() != 0;
+  }
+
+ private:
+  const NodeList& list_;
+  const String* last_key_ = nullptr;  // a node's own text, alive for the call
+  NodeList::Entry* last_parent_ = nullptr;
+};
 
 // Draws the tree in the encoding of `Char`, handing each piece to `emit`:
 // the opening markup, one piece per drawn row, the closing markup.
@@ -44,9 +61,10 @@ Status DrawTree(ShowPass& pass, const NodeList& list, Emit&& emit) {
   AppendAscii(piece, " >");
   ARBORA_TRY(emit(piece));
   RowMarkup<Char> rows(pass);
+  DrawnTest drawn_test(list);
   automation::DeadlineMeter deadline(kUnitsPerDeadlineCheck);
   for (ASPNode* node : pass.order) {
-    ARBORA_TRY_ASSIGN(const bool drawn, IsDrawn(list, *node));
+    ARBORA_TRY_ASSIGN(const bool drawn, drawn_test.IsDrawn(*node));
     if (!drawn) continue;
     ARBORA_TRY(rows.RenderRow(*node, piece));
     AppendAscii(piece, "<BR>");

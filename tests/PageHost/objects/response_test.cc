@@ -336,6 +336,28 @@ TEST_F(ResponseTest, UnbufferedWritesGoOutAtOnce) {
   EXPECT_EQ(Invoke(u"Clear").code(), automation::errors::kFailCode);
 }
 
+// A thread's next response writes into the buffer its last one grew, and
+// starts empty; a buffer much larger than its response needed is let go.
+TEST(ResponseBodyBuffer, IsReusedByTheThreadsNextResponseWhileWorthIt) {
+  const std::string large(ResponseAccumulator::kInitialBody * 16, 'x');
+  auto capacity_after = [](const std::string& text) {
+    ResponseAccumulator out;
+    EXPECT_TRUE(out.body().empty());
+    EXPECT_TRUE(out.Write(text).ok());
+    EXPECT_EQ(out.body(), text);
+    return out.body().capacity();
+  };
+  (void)capacity_after("");  // lets go of what earlier tests left
+  const size_t grown = capacity_after(large);
+  EXPECT_EQ(capacity_after("small"), grown);  // the large buffer, kept
+  // That response used far less than a quarter of it: the buffer went.
+  EXPECT_LT(capacity_after("small"), grown);
+
+  // Past kMaxKeptBody nothing is kept.
+  const size_t huge = capacity_after(std::string(ResponseAccumulator::kMaxKeptBody + 1, 'y'));
+  EXPECT_LT(capacity_after("small"), huge);
+}
+
 // A component that finds the byte interface on the Response writes UTF-8
 // into the same accumulator; the page must not see a difference from Write
 // in the code page, the body limit, the end, buffering or the errors.
