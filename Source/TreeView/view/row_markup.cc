@@ -116,7 +116,7 @@ void RowMarkup<Char>::BuildRowTexts(const ASPNode& node) {
     size_t ends[kNodeTextCount];
     converted_.clear();
     for (size_t i = 0; i < kNodeTextCount; ++i) {
-      AppendPageText(converted_, sources[i]);
+      if (!sources[i].empty()) AppendPageText(converted_, sources[i]);  // most are empty
       ends[i] = converted_.size();
     }
     const View all(converted_);
