@@ -7,6 +7,7 @@
 
 #include "Automation/call_boundary.h"
 #include "Automation/text.h"
+#include "Base/utf.h"
 #include "PageHost/objects/page_errors.h"
 
 namespace arbora::host {

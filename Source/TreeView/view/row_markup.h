@@ -12,7 +12,8 @@
 // are kept from the rows before instead of walked up for every row.
 
 #include <cstdint>
-#include <utility>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "Automation/status.h"
