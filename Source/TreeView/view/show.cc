@@ -28,9 +28,9 @@ constexpr size_t kUnitsPerDeadlineCheck = 64 * 1024;
 
 // A node is drawn when it is a root, is open itself, or its parent (the
 // node stored under its parent key) is open. Siblings come one after the
-// other and share the parent key, so the last key's entry is kept: the
-// list and every node's Expanded stay as they are while the rows are
-// drawn.
+// other and share the parent key, so the last key's entry is kept. That
+// holds because nothing changes the list while the rows are drawn (the
+// Response runs no page script); Expanded is still read afresh.
 class DrawnTest {
  public:
   explicit DrawnTest(const NodeList& list) : list_(list) {}
