@@ -1,8 +1,41 @@
 #include "Base/utf.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace arbora::base {
+
+namespace {
+
+// Writes `cp` at `to` in one to four bytes and returns the end of them.
+char* EncodeUtf8(char32_t cp, char* to) {
+  if (cp < 0x80) {
+    *to++ = static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    *to++ = static_cast<char>(0xC0 | (cp >> 6));
+    *to++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *to++ = static_cast<char>(0xE0 | (cp >> 12));
+    *to++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *to++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    *to++ = static_cast<char>(0xF0 | (cp >> 18));
+    *to++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *to++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *to++ = static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return to;
+}
+
+// Whether the four units at `units` are all below U+0080: read as one
+// word, each unit's upper nine bits are zero, whatever the byte order.
+bool FourAscii(const char16_t* units) {
+  uint64_t word;
+  std::memcpy(&word, units, sizeof word);
+  return (word & 0xFF80FF80FF80FF80ull) == 0;
+}
+
+}  // namespace
 
 void AppendUtf16(char32_t code_point, std::u16string& out) {
   if (code_point < 0x10000) {
@@ -15,21 +48,8 @@ void AppendUtf16(char32_t code_point, std::u16string& out) {
 }
 
 void AppendUtf8(char32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
+  char bytes[4];
+  out.append(bytes, EncodeUtf8(cp, bytes));
 }
 
 // Overlong forms, surrogates and values past U+10FFFF are excluded by
@@ -92,17 +112,43 @@ std::u16string FromUtf8(std::string_view utf8) {
 
 std::string ToUtf8(std::u16string_view text) {
   std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-      AppendUtf8(CombineSurrogates(c, text[i + 1]), out);
-      ++i;
-    } else {
-      AppendUtf8(IsSurrogate(c) ? kReplacementCharacter : c, out);
-    }
-  }
+  AppendUtf8Text(text, out);
   return out;
+}
+
+void AppendUtf8Text(std::u16string_view text, std::string& out) {
+  // Converted through a small buffer on the stack, so that `out` grows once
+  // per buffer and never byte by byte.
+  char buffer[1024];
+  char* const limit = buffer + sizeof buffer - 4;  // room for one more character
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    char* to = buffer;
+    while (i < n && to < limit) {
+      if (i + 4 <= n && to + 4 <= limit && FourAscii(text.data() + i)) {
+        to[0] = static_cast<char>(text[i]);
+        to[1] = static_cast<char>(text[i + 1]);
+        to[2] = static_cast<char>(text[i + 2]);
+        to[3] = static_cast<char>(text[i + 3]);
+        to += 4;
+        i += 4;
+      } else if (text[i] < 0x80) {
+        *to++ = static_cast<char>(text[i++]);
+      } else {
+        // A pair is one character; an unpaired surrogate is replaced.
+        const char16_t c = text[i++];
+        char32_t cp = c;
+        if (IsHighSurrogate(c) && i < n && IsLowSurrogate(text[i])) {
+          cp = CombineSurrogates(c, text[i++]);
+        } else if (IsSurrogate(c)) {
+          cp = kReplacementCharacter;
+        }
+        to = EncodeUtf8(cp, to);
+      }
+    }
+    out.append(buffer, to);
+  }
 }
 
 }  // namespace arbora::base

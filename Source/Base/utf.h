@@ -59,5 +59,8 @@ std::u16string FromUtf8(std::string_view utf8);
 // Encodes UTF-16 as UTF-8. A surrogate pair becomes one four-byte
 // sequence; an unpaired surrogate becomes U+FFFD; never fails.
 std::string ToUtf8(std::u16string_view text);
+// ToUtf8(text) appended to `out`. Runs of ASCII go four units at a time:
+// markup is mostly ASCII, and this is where all of it passes.
+void AppendUtf8Text(std::u16string_view text, std::string& out);
 
 }  // namespace arbora::base

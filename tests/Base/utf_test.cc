@@ -197,6 +197,39 @@ TEST(ToUtf8, EncodesPairsAndReplacesUnpairedSurrogates) {
   for (const Case& c : cases) EXPECT_EQ(Hex(ToUtf8(c.text)), Hex(c.expected));
 }
 
+// Long texts of ASCII runs broken by every other kind of unit, so that the
+// four-unit steps and the stack buffer's edges meet pairs and unpaired
+// surrogates at every offset; compared with encoding one unit at a time.
+TEST(AppendUtf8Text, AgreesWithOneUnitAtATimeAcrossRunsAndBufferEdges) {
+  auto literal = [](std::u16string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char16_t c = text[i];
+      if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+        AppendUtf8(CombineSurrogates(c, text[i + 1]), out);
+        ++i;
+      } else {
+        AppendUtf8(IsSurrogate(c) ? kReplacementCharacter : c, out);
+      }
+    }
+    return out;
+  };
+  static constexpr char16_t kOthers[] = {0x7F, 0x80, 0x7FF, 0x800, 0xFFFF, 0xD83D, 0xDE00, 0};
+  std::mt19937 rng(99);
+  std::uniform_int_distribution<size_t> run(0, 9);
+  std::uniform_int_distribution<size_t> other(0, std::size(kOthers) - 1);
+  for (int round = 0; round < 300; ++round) {
+    std::u16string text;
+    while (text.size() < 3000) {
+      text.append(run(rng), u'a' + static_cast<char16_t>(round % 26));
+      text.push_back(kOthers[other(rng)]);
+    }
+    std::string out = "head";
+    AppendUtf8Text(text, out);
+    ASSERT_EQ(out, "head" + literal(text)) << "round " << round;
+  }
+}
+
 TEST(Utf8, RoundTripsRandomScalarValues) {
   std::mt19937 rng(7);
   // Mostly from the small planes, where the length boundaries are.

@@ -1,5 +1,6 @@
 #include "PageHost/objects/response_accumulator.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "Automation/text.h"
@@ -24,7 +25,24 @@ bool FitsHeadLine(std::string_view name, std::string_view value) {
 // no later choice of charset can push it past the limit.
 constexpr size_t kCharsetRoom = 64;
 
+// The body buffer of the last response this thread made, cleared; empty
+// (no buffer) when there is none.
+thread_local std::string t_kept_body;
+
 }  // namespace
+
+ResponseAccumulator::ResponseAccumulator() : body_(std::move(t_kept_body)) {
+  t_kept_body = std::string();
+  body_.clear();
+  body_.reserve(kInitialBody);
+}
+
+ResponseAccumulator::~ResponseAccumulator() {
+  const size_t capacity = body_.capacity();
+  const bool worth_keeping =
+      capacity <= kMaxKeptBody && (capacity <= kInitialBody || body_peak_ >= capacity / 4);
+  if (worth_keeping && capacity > t_kept_body.capacity()) t_kept_body = std::move(body_);
+}
 
 bool IsSafeHeaderValue(std::string_view value) {
   return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
@@ -138,6 +156,7 @@ Status ResponseAccumulator::Write(std::string_view utf8) {
     body_.resize(before);
     return page_errors::ResponseTooLarge(max_body_);
   }
+  body_peak_ = std::max(body_peak_, body_.size());
   return buffer_ ? Status() : Flush();
 }
 

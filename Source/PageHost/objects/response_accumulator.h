@@ -30,6 +30,15 @@
 // what was already flushed. What would pass either is refused when it is
 // set or written, so the page learns of it where it happens.
 //
+// Memory: the body grows in one buffer, and when a response goes its
+// buffer is kept for the next response made on the same thread (a worker's
+// next page), so that a worker answering large pages writes into memory it
+// has touched before instead of faulting in fresh pages and copying the
+// body each time it doubles. A buffer is kept only while it is worth it:
+// no larger than kMaxKeptBody, and, past kInitialBody, at most four times
+// the most its last response held at once (so one large page does not pin
+// its memory under a run of small ones).
+//
 // Used by the one worker thread running the page; nothing is locked.
 
 #include <cstddef>
@@ -67,8 +76,15 @@ class ResponseAccumulator {
   // builds it.
   static constexpr size_t kMaxHeadLine = 64 * 1024;
   static constexpr size_t kNoBodyLimit = SIZE_MAX;
+  // The body's first reservation, and the largest buffer a thread keeps
+  // for its next response.
+  static constexpr size_t kInitialBody = 16 * 1024;
+  static constexpr size_t kMaxKeptBody = 64 * 1024 * 1024;
 
-  ResponseAccumulator() = default;
+  // Takes the buffer the thread's last response left, if any.
+  ResponseAccumulator();
+  // Leaves the body's buffer to the thread's next response (see above).
+  ~ResponseAccumulator();
   ResponseAccumulator(const ResponseAccumulator&) = delete;
   ResponseAccumulator& operator=(const ResponseAccumulator&) = delete;
 
@@ -174,6 +190,7 @@ class ResponseAccumulator {
   // Invariant: committed_ <= body_.size(); bytes before committed_ have
   // been flushed (and, with a sink, are about to leave or have left).
   std::string body_;
+  size_t body_peak_ = 0;  // the most body_ held at once
   size_t committed_ = 0;
   size_t bytes_sent_ = 0;
   size_t max_body_ = kNoBodyLimit;

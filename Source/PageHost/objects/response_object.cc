@@ -1,10 +1,13 @@
 #include "PageHost/objects/response_object.h"
 
+#include <cassert>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "Automation/call_boundary.h"
 #include "Automation/text.h"
+#include "Base/utf.h"
 #include "PageHost/objects/page_errors.h"
 
 namespace arbora::host {
@@ -90,6 +93,11 @@ Status ResponseObject::Write(const Variant& value) {
   if (value.IsEmpty() || value.IsNull()) return Status();
   ARBORA_TRY_ASSIGN(const String text, automation::ToString(value));
   return output_.Write(automation::ToUtf8(text));
+}
+
+Status ResponseObject::WriteUtf8(std::string_view utf8) noexcept {
+  assert(base::FindInvalidUtf8(utf8) == std::string_view::npos);
+  return automation::AtCallBoundary([&] { return output_.Write(utf8); });
 }
 
 ErrorOr<String> ResponseObject::ContentType() {

@@ -22,6 +22,10 @@
 //   Redirect(url)        302 to url, and ends the page
 //   End()                ends the page
 //
+// It also answers IResponseBytes: a component's UTF-8 bytes go into the
+// same accumulator Write feeds, so they are converted, limited and refused
+// exactly as Write's text would be.
+//
 // End and Redirect return page_errors::PageEnded() so that the script
 // stops where it stands; the page's host sees the response ended and
 // treats the stop as a clean end of the page. Later writes, from the script
@@ -31,14 +35,18 @@
 
 #include "Automation/dispatch_object.h"
 #include "Automation/dispatch_table.h"
+#include "Automation/response_bytes.h"
 #include "PageHost/objects/response_accumulator.h"
 
 namespace arbora::host {
 
-class ResponseObject final : public automation::DispatchObject<ResponseObject> {
+class ResponseObject final
+    : public automation::DispatchObject<ResponseObject, automation::IResponseBytes> {
  public:
   ResponseObject() = default;
   static const automation::TableFor<ResponseObject>& Table();
+
+  automation::Status WriteUtf8(std::string_view utf8) noexcept override;
 
   ResponseAccumulator& output() { return output_; }
   const ResponseAccumulator& output() const { return output_; }

@@ -1,63 +1,81 @@
 #include "TreeView/view/row_markup.h"
 
+#include <type_traits>
+
 #include "Automation/checked_math.h"
 #include "Automation/errors.h"
 #include "TreeView/model/node_internal.h"
-#include "TreeView/view/markup_text.h"
 #include "TreeView/view/tree_view.h"
 
 namespace arbora {
 
 using automation::Status;
+using automation::StringView;
 
 namespace {
 
 // Every image in front of the caption (space, tree line, expander) fills one
-// column of the row; an indent is one space image as wide as its columns.
+// column of the row, 16 wide and 20 high; an indent is one space image as
+// wide as its columns. The tag ends close the SRC value and give the size.
 constexpr int32_t kColumnWidth = 16;
-constexpr int32_t kLineImageHeight = 20;
-// Node pictures are smaller than the row, and centred on it by ABSMIDDLE.
-constexpr int32_t kPictureWidth = 16;
-constexpr int32_t kPictureHeight = 16;
+constexpr std::string_view kLineImageTagEnd = "\" WIDTH=16 HEIGHT=20 BORDER=0>";
+constexpr std::string_view kIndentTagEnd = " HEIGHT=20 BORDER=0>";
+// Node pictures are smaller than the row (16 by 16), and centred on it by
+// ABSMIDDLE.
+constexpr std::string_view kPictureTagEnd = "\" WIDTH=16 HEIGHT=16 BORDER=0>";
+constexpr std::string_view kImageHead = "<IMG ALIGN=ABSMIDDLE SRC=\"";
 
-// Ends an <IMG> tag whose SRC value is open: closes the value and gives the
-// image's size.
-void AppendImageTagEnd(String& out, int32_t width, int32_t height) {
-  out += u"\" WIDTH=";
-  AppendDecimal(out, width);
-  out += u" HEIGHT=";
-  AppendDecimal(out, height);
-  out += u" BORDER=0>";
-}
-
-// The tag ends of the two fixed sizes, made once: most of a row's markup
-// is these images.
-const String& LineImageTagEnd() {
-  static const String text = [] {
-    String end;
-    AppendImageTagEnd(end, kColumnWidth, kLineImageHeight);
-    return end;
-  }();
-  return text;
-}
-
-const String& PictureTagEnd() {
-  static const String text = [] {
-    String end;
-    AppendImageTagEnd(end, kPictureWidth, kPictureHeight);
-    return end;
-  }();
-  return text;
-}
+// The file of each LineImage, in its order.
+constexpr std::string_view kLineImageFiles[] = {
+    "tv_space.gif",      "tv_dotsl.gif",       "tv_dotst.gif",     "tv_dots.gif",
+    "tv_dotsb.gif",      "tv_dotsbt.gif",      "tv_plus.gif",      "tv_minus.gif",
+    "tv_plusdotsb.gif",  "tv_plusdotsbt.gif",  "tv_plusdots.gif",  "tv_plusdotst.gif",
+    "tv_minusdotsb.gif", "tv_minusdotsbt.gif", "tv_minusdots.gif", "tv_minusdotst.gif",
+};
 
 bool IsPictureStyle(int32_t style) {
   return style == tvwPictureText || style == tvwPlusPictureText ||
          style == tvwTreelinesPictureText || style == tvwTreelinesPlusMinusPictureText;
 }
 
+template <class Char>
+MarkupText<Char> Ascii(std::string_view ascii) {
+  MarkupText<Char> out;
+  AppendAscii(out, ascii);
+  return out;
+}
+
 }  // namespace
 
-Status RowMarkup::RenderRow(ASPNode& node, String& row) {
+template <class Char>
+RowMarkup<Char>::RowMarkup(const ShowPass& pass) : pass_(pass), tv_(pass.tv) {
+  static_assert(std::size(kLineImageFiles) == kLineImageCount);
+  Text image_head = Ascii<Char>(kImageHead);
+  AppendPageText(image_head, pass_.image_path);
+  for (size_t i = 0; i < kLineImageCount; ++i) {
+    line_images_[i] = image_head;
+    AppendAscii(line_images_[i], kLineImageFiles[i]);
+    AppendAscii(line_images_[i], kLineImageTagEnd);
+  }
+  indent_head_ = image_head;
+  AppendAscii(indent_head_, kLineImageFiles[kSpace]);
+  AppendAscii(indent_head_, "\" WIDTH=");
+  picture_src_ = Ascii<Char>(" SRC=\"");
+  AppendPageText(picture_src_, pass_.image_path);
+
+  expander_head_ = Ascii<Char>("<A ");
+  caption_toggle_head_ = expander_head_;
+  AppendPageText(caption_toggle_head_, tv_.ClassAttribute);
+  url_link_head_ = caption_toggle_head_;
+  AppendAscii(caption_toggle_head_, " ");
+  AppendAscii(url_link_head_, " HREF=\"");
+  toggle_href_ = Ascii<Char>(" HREF=\"");
+  AppendPageText(toggle_href_, pass_.toggle_prefix);
+  AppendAscii(toggle_href_, tv_.CarriedQuery.empty() ? "?sNode=" : "&sNode=");
+}
+
+template <class Char>
+Status RowMarkup<Char>::RenderRow(ASPNode& node, Text& row) {
   row.clear();
   BuildRowTexts(node);
   const int32_t style = tv_.Style;
@@ -75,6 +93,8 @@ Status RowMarkup::RenderRow(ASPNode& node, String& row) {
     ARBORA_TRY(RenderExpander(node, row));
   } else {
     ARBORA_TRY(RenderTreeLines(node, row, style));
+    // After the row, which may have changed the node's IsLastSibling.
+    PushColumn(node);
   }
   RenderCaptionLink(node, plus_minus ? level : 0, plus_minus ? tv_.EffectiveLineStyle : 0, row);
   if (IsPictureStyle(style)) RenderNodeImage(node, row);
@@ -82,31 +102,52 @@ Status RowMarkup::RenderRow(ASPNode& node, String& row) {
   return Status();
 }
 
-void RowMarkup::BuildRowTexts(const ASPNode& node) {
-  const bool scrolling = tv_.AutoScrolling != 0;
+template <class Char>
+void RowMarkup<Char>::BuildRowTexts(const ASPNode& node) {
+  const StringView sources[kNodeTextCount] = {
+      node.Key(),    node.Text(),        node.Image(),     node.ExpandedImage(), node.URL(),
+      node.Target(), node.ToolTipText(), node.ForeColor(), node.DHTML(),
+  };
+  if constexpr (std::is_same_v<Char, char16_t>) {
+    for (size_t i = 0; i < kNodeTextCount; ++i) texts_[i] = sources[i];
+  } else {
+    // All into one buffer first, then the views: the buffer may move as it
+    // grows.
+    size_t ends[kNodeTextCount];
+    converted_.clear();
+    for (size_t i = 0; i < kNodeTextCount; ++i) {
+      if (!sources[i].empty()) AppendPageText(converted_, sources[i]);  // most are empty
+      ends[i] = converted_.size();
+    }
+    const View all(converted_);
+    for (size_t i = 0, start = 0; i < kNodeTextCount; start = ends[i++]) {
+      texts_[i] = all.substr(start, ends[i] - start);
+    }
+  }
+
+  url_key_.clear();
+  AppendUrlKey(url_key_, NodeTextOf(kKey));
   name_attribute_.clear();
   anchor_fragment_.clear();
-  if (scrolling) {
-    name_attribute_ += u"NAME=\"";
-    AppendAttributeText(name_attribute_, node.Key());
-    name_attribute_ += u'"';
-    anchor_fragment_ += u'#';
-    AppendUrlKey(anchor_fragment_, node.Key());
+  if (tv_.AutoScrolling != 0) {
+    AppendAscii(name_attribute_, "NAME=\"");
+    AppendAttributeText(name_attribute_, NodeTextOf(kKey));
+    AppendAscii(name_attribute_, "\"");
+    AppendAscii(anchor_fragment_, "#");
+    anchor_fragment_ += url_key_;
   }
-  select_parameter_.assign(tv_.CarriedQuery.empty() ? u"?sNode=" : u"&sNode=");
-  AppendUrlKey(select_parameter_, node.Key());
   target_attribute_.clear();
-  if (!node.Target().empty()) {
-    target_attribute_ += u"TARGET=\"";
-    AppendAttributeText(target_attribute_, node.Target());
-    target_attribute_ += u'"';
+  if (!NodeTextOf(kTarget).empty()) {
+    AppendAscii(target_attribute_, "TARGET=\"");
+    AppendAttributeText(target_attribute_, NodeTextOf(kTarget));
+    AppendAscii(target_attribute_, "\"");
   }
   title_attribute_.clear();
-  alt_attribute_ = !node.ToolTipText().empty();
+  alt_attribute_ = !NodeTextOf(kToolTip).empty();
   if (alt_attribute_) {
-    title_attribute_ += u"TITLE=\"";
-    AppendAttributeText(title_attribute_, node.ToolTipText());
-    title_attribute_ += u'"';
+    AppendAscii(title_attribute_, "TITLE=\"");
+    AppendAttributeText(title_attribute_, NodeTextOf(kToolTip));
+    AppendAscii(title_attribute_, "\"");
   }
   link_open_ = false;
   image_in_link_ = false;
@@ -114,69 +155,82 @@ void RowMarkup::BuildRowTexts(const ASPNode& node) {
 
 // ---- Images in front of the caption -------------------------------------
 
-void RowMarkup::AppendPlainImage(String& out, const char16_t* file) const {
-  out += u"<IMG ALIGN=ABSMIDDLE SRC=\"";
-  out += pass_.image_path;
-  out += file;
-  out += LineImageTagEnd();
-}
-
-void RowMarkup::AppendToggleUrl(String& out, const ASPNode& node) const {
-  out += pass_.toggle_prefix;
-  out += select_parameter_;
-  out += node.Expanded() ? u"&Exp=N" : u"&Exp=Y";
-  out += anchor_fragment_;
-}
-
-void RowMarkup::AppendExpanderLink(String& out, const ASPNode& node, const char16_t* file) const {
-  out += u"<A ";
+template <class Char>
+void RowMarkup<Char>::AppendToggleLink(Text& out, const Text& head, const ASPNode& node) const {
+  out += head;
   out += name_attribute_;
-  out += u" HREF=\"";
-  AppendToggleUrl(out, node);
-  out += u"\" >";
-  AppendPlainImage(out, file);
-  out += u"</A>";
+  out += toggle_href_;
+  out += url_key_;
+  AppendAscii(out, node.Expanded() ? "&Exp=N" : "&Exp=Y");
+  out += anchor_fragment_;
+  AppendAscii(out, "\" >");
 }
 
-Status RowMarkup::RenderIndent(const ASPNode& node, String& lead) {
+template <class Char>
+Status RowMarkup<Char>::RenderIndent(const ASPNode& node, Text& lead) {
   // One column per level; under tree lines the first level has none.
   const int32_t level = NodeInternal::Level(node);
   int32_t columns = 0;
   if (level >= 1) columns = tv_.RootLines() ? level : level - 1;
   if (columns < 1) return Status();
   ARBORA_TRY_ASSIGN(const int32_t width, automation::CheckedMultiply(columns, kColumnWidth));
-  lead += u"<IMG ALIGN=ABSMIDDLE SRC=\"";
-  lead += pass_.image_path;
-  lead += u"tv_space.gif";
-  AppendImageTagEnd(lead, width, kLineImageHeight);
+  lead += indent_head_;
+  AppendDecimal(lead, width);
+  AppendAscii(lead, kIndentTagEnd);
   return Status();
 }
 
-Status RowMarkup::RenderExpander(const ASPNode& node, String& lead) {
+template <class Char>
+Status RowMarkup<Char>::RenderExpander(const ASPNode& node, Text& lead) {
   // A root without root lines gets nothing: its caption is the toggle link.
   if (NodeInternal::Level(node) == 0 && !tv_.RootLines()) return Status();
   ARBORA_TRY(RenderIndent(node, lead));
   if (node.Children() <= 0) {
-    AppendPlainImage(lead, u"tv_space.gif");
+    lead += line_images_[kSpace];
   } else {
-    AppendExpanderLink(lead, node, node.Expanded() ? u"tv_minus.gif" : u"tv_plus.gif");
+    AppendToggleLink(lead, expander_head_, node);
+    lead += line_images_[node.Expanded() ? kMinus : kPlus];
+    AppendAscii(lead, "</A>");
   }
   return Status();
 }
 
-Status RowMarkup::RenderTreeLines(ASPNode& node, String& lead, int32_t style) {
+template <class Char>
+size_t RowMarkup<Char>::EnterAncestors(const ASPNode& node) {
+  // Ancestors held in chain_ sit at the index of their level (a root at 0,
+  // each child one further), so the walk up stops at the first one found
+  // there: in list order that is the parent itself, met at once.
+  ancestors_.clear();
+  const ASPNode* a = NodeInternal::ParentPtr(node);
+  for (; a; a = NodeInternal::ParentPtr(*a)) {
+    const auto level = static_cast<size_t>(NodeInternal::Level(*a));
+    if (level < chain_.size() && chain_[level].node == a) break;
+    ancestors_.push_back(a);
+  }
+  chain_.resize(a ? static_cast<size_t>(NodeInternal::Level(*a)) + 1 : 0);
+  for (auto it = ancestors_.rbegin(); it != ancestors_.rend(); ++it) PushColumn(**it);
+  return chain_.empty() ? 0 : chain_.back().end;
+}
+
+template <class Char>
+void RowMarkup<Char>::PushColumn(const ASPNode& node) {
+  columns_.resize(chain_.empty() ? 0 : chain_.back().end);
+  // A line continues down where the node has a later sibling; a root has
+  // no column without root lines.
+  if (tv_.RootLines() || NodeInternal::Level(node) != 0) {
+    columns_ += line_images_[NodeInternal::IsLastSibling(node) ? kSpace : kDotsL];
+  }
+  chain_.push_back({&node, columns_.size()});
+}
+
+template <class Char>
+Status RowMarkup<Char>::RenderTreeLines(ASPNode& node, Text& lead, int32_t style) {
+  const size_t columns = EnterAncestors(node);
   const int32_t level = NodeInternal::Level(node);
   if (level == 0 && !tv_.RootLines()) return Status();
 
-  // Ancestor columns, from the one nearest the root to the parent: a line
-  // continuing down where that ancestor has a later sibling, else a space.
-  ancestors_.clear();
-  for (const ASPNode* a = NodeInternal::ParentPtr(node); a; a = NodeInternal::ParentPtr(*a)) {
-    if (tv_.RootLines() || NodeInternal::Level(*a) != 0) ancestors_.push_back(a);
-  }
-  for (auto it = ancestors_.rbegin(); it != ancestors_.rend(); ++it) {
-    AppendPlainImage(lead, NodeInternal::IsLastSibling(**it) ? u"tv_space.gif" : u"tv_dotsl.gif");
-  }
+  // Ancestor columns, from the one nearest the root to the parent.
+  lead.append(columns_, 0, columns);
 
   const int32_t position = NodeInternal::Position(node);
   const FollowingSibling following = pass_.following[position - 1];
@@ -184,21 +238,20 @@ Status RowMarkup::RenderTreeLines(ASPNode& node, String& lead, int32_t style) {
   const bool has_following = following == FollowingSibling::kYes;
   const bool first = position == 1;
   if (node.Children() <= 0) {
-    AppendPlainImage(lead,
-                     has_following ? (first ? u"tv_dotst.gif" : u"tv_dots.gif") : u"tv_dotsb.gif");
+    lead += line_images_[has_following ? (first ? kDotsT : kDots) : kDotsB];
     return Status();
   }
   if (style == tvwTreelinesText || style == tvwTreelinesPictureText) {
-    AppendPlainImage(lead, has_following ? (first ? u"tv_dotst.gif" : u"tv_dots.gif")
-                                         : (first ? u"tv_dotsbt.gif" : u"tv_dotsb.gif"));
+    lead += line_images_[has_following ? (first ? kDotsT : kDots) : (first ? kDotsBT : kDotsB)];
   } else {
-    static constexpr const char16_t* kExpander[2][2][2] = {
+    static constexpr LineImage kExpander[2][2][2] = {
         // [expanded][has_following][first]
-        {{u"tv_plusdotsb.gif", u"tv_plusdotsbt.gif"}, {u"tv_plusdots.gif", u"tv_plusdotst.gif"}},
-        {{u"tv_minusdotsb.gif", u"tv_minusdotsbt.gif"},
-         {u"tv_minusdots.gif", u"tv_minusdotst.gif"}},
+        {{kPlusDotsB, kPlusDotsBT}, {kPlusDots, kPlusDotsT}},
+        {{kMinusDotsB, kMinusDotsBT}, {kMinusDots, kMinusDotsT}},
     };
-    AppendExpanderLink(lead, node, kExpander[node.Expanded() != 0][has_following][first]);
+    AppendToggleLink(lead, expander_head_, node);
+    lead += line_images_[kExpander[node.Expanded() != 0][has_following][first]];
+    AppendAscii(lead, "</A>");
   }
   if (!has_following) NodeInternal::SetIsLastSibling(node, automation::kTrue);
   return Status();
@@ -206,83 +259,82 @@ Status RowMarkup::RenderTreeLines(ASPNode& node, String& lead, int32_t style) {
 
 // ---- Caption link, picture, caption -------------------------------------
 
-void RowMarkup::AppendNodeUrlLink(String& out, const ASPNode& node) const {
-  out += u"<A ";
-  out += tv_.ClassAttribute;
-  out += u" HREF=\"";
-  AppendAttributeText(out, node.URL());
-  out += u"\" ";
+template <class Char>
+void RowMarkup<Char>::AppendNodeUrlLink(Text& out) const {
+  out += url_link_head_;
+  AppendAttributeText(out, NodeTextOf(kUrl));
+  AppendAscii(out, "\" ");
   out += title_attribute_;
-  out += u' ';
+  AppendAscii(out, " ");
   out += target_attribute_;
-  out += u' ';
-  out += node.DHTML();
-  out += u" >";
+  AppendAscii(out, " ");
+  out += NodeTextOf(kDhtml);
+  AppendAscii(out, " >");
 }
 
-void RowMarkup::RenderCaptionLink(const ASPNode& node, int32_t level_gate, int32_t line_gate,
-                                  String& lead) {
-  const bool has_url = !node.URL().empty();
+template <class Char>
+void RowMarkup<Char>::RenderCaptionLink(const ASPNode& node, int32_t level_gate, int32_t line_gate,
+                                        Text& lead) {
+  const bool has_url = !NodeTextOf(kUrl).empty();
   // Only a node with children whose row has no expander gets a toggle
   // caption; every other node links to its URL when it has one.
   if (line_gate != 0 || level_gate != 0 || node.Children() <= 0) {
     if (has_url) {
-      AppendNodeUrlLink(lead, node);
+      AppendNodeUrlLink(lead);
       link_open_ = true;
     }
     return;
   }
   // A node with children and no expander: the caption toggles it.
-  lead += u"<A ";
-  lead += tv_.ClassAttribute;
-  lead += u' ';
-  lead += name_attribute_;
-  lead += u" HREF=\"";
-  AppendToggleUrl(lead, node);
-  lead += u"\" >";
+  AppendToggleLink(lead, caption_toggle_head_, node);
   alt_attribute_ = false;
   link_open_ = true;
   if (IsPictureStyle(tv_.Style)) image_in_link_ = true;
 }
 
-void RowMarkup::RenderNodeImage(const ASPNode& node, String& image) {
-  if (node.Image().empty()) return;
-  const StringView picture =
-      node.Expanded() && !node.ExpandedImage().empty() ? node.ExpandedImage() : node.Image();
-  image += u"<IMG ALIGN=ABSMIDDLE ";
+template <class Char>
+void RowMarkup<Char>::RenderNodeImage(const ASPNode& node, Text& image) {
+  if (NodeTextOf(kImage).empty()) return;
+  const View picture = node.Expanded() && !NodeTextOf(kExpandedImage).empty()
+                           ? NodeTextOf(kExpandedImage)
+                           : NodeTextOf(kImage);
+  AppendAscii(image, "<IMG ALIGN=ABSMIDDLE ");
   if (alt_attribute_) {
-    image += u"ALT=\"";
-    AppendAttributeText(image, node.ToolTipText());
-    image += u'"';
+    AppendAscii(image, "ALT=\"");
+    AppendAttributeText(image, NodeTextOf(kToolTip));
+    AppendAscii(image, "\"");
   }
-  image += u" SRC=\"";
-  image += pass_.image_path;
+  image += picture_src_;
   AppendAttributeText(image, picture);
-  image += PictureTagEnd();
+  AppendAscii(image, kPictureTagEnd);
 }
 
-void RowMarkup::RenderCaption(const ASPNode& node, String& caption) {
+template <class Char>
+void RowMarkup<Char>::RenderCaption(const ASPNode& node, Text& caption) {
   if (image_in_link_) {
-    caption += u"</A>";
-    link_open_ = !node.URL().empty();
-    if (link_open_) AppendNodeUrlLink(caption, node);
+    AppendAscii(caption, "</A>");
+    link_open_ = !NodeTextOf(kUrl).empty();
+    if (link_open_) AppendNodeUrlLink(caption);
   }
-  caption += u"&nbsp;";
-  const bool colored = !node.ForeColor().empty();
+  AppendAscii(caption, "&nbsp;");
+  const bool colored = !NodeTextOf(kForeColor).empty();
   if (colored) {
-    caption += u"<FONT Color=";
-    caption += node.ForeColor();
-    caption += u" >";
+    AppendAscii(caption, "<FONT Color=");
+    caption += NodeTextOf(kForeColor);
+    AppendAscii(caption, " >");
   }
   if (node.Bold()) {
-    caption += u"<B>";
-    caption += node.Text();
-    caption += u"</B>";
+    AppendAscii(caption, "<B>");
+    caption += NodeTextOf(kCaption);
+    AppendAscii(caption, "</B>");
   } else {
-    caption += node.Text();
+    caption += NodeTextOf(kCaption);
   }
-  if (colored) caption += u"</FONT>";
-  if (link_open_) caption += u"</A>";
+  if (colored) AppendAscii(caption, "</FONT>");
+  if (link_open_) AppendAscii(caption, "</A>");
 }
+
+template class RowMarkup<char>;
+template class RowMarkup<char16_t>;
 
 }  // namespace arbora

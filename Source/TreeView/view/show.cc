@@ -1,5 +1,7 @@
 // Show and ViewSource: the tree view's drawing operation.
 
+#include <optional>
+
 #include "Automation/deadline.h"
 #include "Automation/errors.h"
 #include "TreeView/model/node_internal.h"
@@ -21,40 +23,60 @@ using automation::Variant;
 
 namespace {
 
-// Where the pieces go: one Response.Write per piece, or, under ViewSource,
-// into CapturedHtml (the first piece replacing what it held).
-class Output {
- public:
-  explicit Output(TreeViewState& tv) : tv_(tv), response_(tv.Response.get()) {}
+// A row's markup grows with its depth, so the deadline is checked by the
+// amount written, not by rows: every few hundred rows of a shallow tree,
+// every row or two of a chain thousands of nodes deep. The amount is in
+// units of the markup's encoding (UTF-8 bytes or UTF-16 units).
+constexpr size_t kUnitsPerDeadlineCheck = 64 * 1024;
 
-  Status Emit(StringView piece) {
-    if (!tv_.CaptureOutput) return response_.Write(piece);
-    if (first_) {
-      tv_.CapturedHtml.assign(piece);
-    } else {
-      tv_.CapturedHtml += piece;
+// A node is drawn when it is a root, is open itself, or its parent (the
+// node stored under its parent key) is open. Siblings come one after the
+// other and share the parent key, so the last key's entry is kept. That
+// holds because nothing changes the list while the rows are drawn (the
+// Response runs no page script); Expanded is still read afresh.
+class DrawnTest {
+ public:
+  explicit DrawnTest(const NodeList& list) : list_(list) {}
+
+  ErrorOr<bool> IsDrawn(const ASPNode& node) {
+    if (NodeInternal::Level(node) == 0 || node.Expanded()) return true;
+    const StringView key = NodeInternal::RelativeKey(node);
+    if (!last_key_ || key != *last_key_) {
+      ARBORA_TRY_ASSIGN(last_parent_, list_.Fetch(key));
+      last_key_ = key;
     }
-    first_ = false;
-    return Status();
+    return NodeList::NodeOf(last_parent_).Expanded() != 0;
   }
 
  private:
-  TreeViewState& tv_;
-  ResponseWriter response_;
-  bool first_ = true;
+  const NodeList& list_;
+  std::optional<StringView> last_key_;  // a node's own text, alive for the call
+  NodeList::Entry* last_parent_ = nullptr;
 };
 
-// A row's markup grows with its depth, so the deadline is checked by the
-// amount written, not by rows: every few hundred rows of a shallow tree,
-// every row or two of a chain thousands of nodes deep.
-constexpr size_t kCharactersPerDeadlineCheck = 64 * 1024;
-
-// A node is drawn when it is a root, is open itself, or its parent (the
-// node stored under its parent key) is open.
-ErrorOr<bool> IsDrawn(const NodeList& list, const ASPNode& node) {
-  if (NodeInternal::Level(node) == 0 || node.Expanded()) return true;
-  ARBORA_TRY_ASSIGN(NodeList::Entry* const parent, list.Fetch(NodeInternal::RelativeKey(node)));
-  return NodeList::NodeOf(parent).Expanded() != 0;
+// Draws the tree in the encoding of `Char`, handing each piece to `emit`:
+// the opening markup, one piece per drawn row, the closing markup.
+template <class Char, class Emit>
+Status DrawTree(ShowPass& pass, const NodeList& list, Emit&& emit) {
+  MarkupText<Char> piece;
+  AppendAscii(piece, "<NOBR><SPAN ");
+  AppendPageText(piece, pass.tv.ClassAttribute);
+  AppendAscii(piece, " >");
+  ARBORA_TRY(emit(piece));
+  RowMarkup<Char> rows(pass);
+  DrawnTest drawn_test(list);
+  automation::DeadlineMeter deadline(kUnitsPerDeadlineCheck);
+  for (ASPNode* node : pass.order) {
+    ARBORA_TRY_ASSIGN(const bool drawn, drawn_test.IsDrawn(*node));
+    if (!drawn) continue;
+    ARBORA_TRY(rows.RenderRow(*node, piece));
+    AppendAscii(piece, "<BR>");
+    ARBORA_TRY(emit(piece));
+    ARBORA_TRY(deadline.Add(piece.size()));
+  }
+  piece.clear();
+  AppendAscii(piece, "</SPAN></NOBR>");
+  return emit(piece);
 }
 
 }  // namespace
@@ -92,23 +114,24 @@ ErrorOr<Variant> ASPTreeView::Show() {
     pass.FindFollowingSiblings();
   }
 
-  Output out(tv);
-  String piece = u"<NOBR><SPAN ";
-  piece += tv.ClassAttribute;
-  piece += u" >";
-  ARBORA_TRY(out.Emit(piece));
   const NodeList& list = NodesInternal::List(*nodes);
-  RowMarkup rows(pass);
-  automation::DeadlineMeter deadline(kCharactersPerDeadlineCheck);
-  for (ASPNode* node : pass.order) {
-    ARBORA_TRY_ASSIGN(const bool drawn, IsDrawn(list, *node));
-    if (!drawn) continue;
-    ARBORA_TRY(rows.RenderRow(*node, piece));
-    piece += u"<BR>";
-    ARBORA_TRY(out.Emit(piece));
-    ARBORA_TRY(deadline.Add(piece.size()));
+  if (tv.CaptureOutput) {
+    // ViewSource: the first piece replaces what an earlier call left.
+    tv.CapturedHtml.clear();
+    ARBORA_TRY(DrawTree<char16_t>(pass, list, [&tv](const String& piece) {
+      tv.CapturedHtml += piece;
+      return Status();
+    }));
+    return Variant();
   }
-  ARBORA_TRY(out.Emit(u"</SPAN></NOBR>"));
+  ResponseWriter response(response_object.get());
+  if (response.takes_bytes()) {
+    ARBORA_TRY(DrawTree<char>(
+        pass, list, [&response](const std::string& piece) { return response.WriteUtf8(piece); }));
+  } else {
+    ARBORA_TRY(DrawTree<char16_t>(
+        pass, list, [&response](const String& piece) { return response.Write(piece); }));
+  }
   return Variant();
 }
 

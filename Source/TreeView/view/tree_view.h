@@ -89,9 +89,11 @@ class ASPTreeView final : public automation::RefCounted {
   // Releases Response, Request, the context and the collection, in order.
   void OnEndPage();
 
-  // Applies the request's state to the nodes and writes the tree through
-  // Response.Write: the opening markup, one call per drawn row, the closing
-  // markup. Returns Empty. Errors: object-not-set (91) when not bound;
+  // Applies the request's state to the nodes and writes the tree into the
+  // Response: the opening markup, one call per drawn row, the closing
+  // markup, as UTF-8 bytes when the Response answers IResponseBytes
+  // (Automation/response_bytes.h), else through Response.Write; the page
+  // gets the same output either way. Returns Empty. Errors: object-not-set (91) when not bound;
   // subscript-out-of-range (9) for an empty collection, both before any
   // output; the host's errors; errors reaching a row (a stored node whose
   // parent key names no stored node, 5) after the rows before it; "Script

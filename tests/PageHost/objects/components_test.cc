@@ -71,6 +71,24 @@ TEST_F(Components, TreeViewDrawsThroughThePageResponse) {
             automation::errors::CodeOf(automation::errors::Number::kObjectNotSet));
 }
 
+// The tree view hands its markup to the Response as UTF-8 bytes; they are
+// converted to the page's code page as Write's text would be.
+TEST_F(Components, TreeViewOutputIsInThePageCodePage) {
+  const PageRequest page_request = GetRequest("", "/tree.asp");
+  PageSession page(page_request, SiteRoot());
+  ASSERT_TRUE(automation::LetProperty(*page.response(), u"CodePage", Variant::Long(1252)).ok());
+  const Ref<IDispatch> tv =
+      ObjectIn(Get(*page.server(), u"CreateObject", {T("Arbora.ASPTreeView")}));
+  ASSERT_TRUE(tv);
+  const Ref<IDispatch> nodes = ObjectIn(Get(*tv, u"Nodes"));
+  ASSERT_TRUE(nodes);
+  Get(*nodes, u"Add",
+      {Variant::Missing(), Variant::Missing(), T("\xC3\xA9"), T("caf\xC3\xA9 \xCE\xA9")});
+  ASSERT_TRUE(automation::LetProperty(*tv, u"Style", Variant::Long(0)).ok());
+  ASSERT_TRUE(automation::InvokeByName(*tv, u"Show", InvokeKind::kMethod).ok());
+  EXPECT_EQ(page.output().body(), "<NOBR><SPAN  >&nbsp;caf\xE9 &#937;<BR></SPAN></NOBR>");
+}
+
 TEST_F(Components, TreeViewReadsTheQueryString) {
   // Following the expander link above: the root comes back expanded.
   const PageRequest page_request = GetRequest("sNode=r&Exp=Y", "/tree.asp");

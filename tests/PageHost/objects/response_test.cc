@@ -337,5 +337,114 @@ TEST_F(ResponseTest, UnbufferedWritesGoOutAtOnce) {
   EXPECT_EQ(Invoke(u"Clear").code(), automation::errors::kFailCode);
 }
 
+// A thread's next response writes into the buffer its last one grew, and
+// starts empty; a buffer much larger than its response needed is let go.
+TEST(ResponseBodyBuffer, IsReusedByTheThreadsNextResponseWhileWorthIt) {
+  const std::string large(ResponseAccumulator::kInitialBody * 16, 'x');
+  auto capacity_after = [](const std::string& text) {
+    ResponseAccumulator out;
+    EXPECT_TRUE(out.body().empty());
+    EXPECT_TRUE(out.Write(text).ok());
+    EXPECT_EQ(out.body(), text);
+    return out.body().capacity();
+  };
+  (void)capacity_after("");  // lets go of what earlier tests left
+  const size_t grown = capacity_after(large);
+  EXPECT_EQ(capacity_after("small"), grown);  // the large buffer, kept
+  // That response used far less than a quarter of it: the buffer went.
+  EXPECT_LT(capacity_after("small"), grown);
+
+  // Past kMaxKeptBody nothing is kept.
+  const size_t huge = capacity_after(std::string(ResponseAccumulator::kMaxKeptBody + 1, 'y'));
+  EXPECT_LT(capacity_after("small"), huge);
+}
+
+// A component that finds the byte interface on the Response writes UTF-8
+// into the same accumulator; the page must not see a difference from Write
+// in the code page, the body limit, the end, buffering or the errors.
+struct ByteWriteCase {
+  const char* name;
+  int32_t code_page = 65001;
+  size_t max_body = ResponseAccumulator::kNoBodyLimit;
+  bool unbuffered = false;
+  bool end_after_first = false;
+  // What Write leaves: the body and the number of chunks streamed.
+  std::string body;
+  size_t chunks = 0;
+};
+
+class ByteWriteTest : public ::testing::TestWithParam<ByteWriteCase> {
+ protected:
+  struct Outcome {
+    std::vector<std::string> results;  // each write's status, as "code description"
+    std::string body;
+    std::vector<std::string> chunks;
+    bool operator==(const Outcome&) const = default;
+  };
+
+  static Outcome Run(const ByteWriteCase& c, bool bytes) {
+    // Text in and out of windows-1252, an emoji, and an unpaired surrogate
+    // (which the component's UTF-8 has as U+FFFD, as Write's conversion).
+    const std::vector<String> texts = {U("caf\xC3\xA9 \xE2\x82\xAC"),
+                                       U(" \xCE\xA9\xF0\x9F\x98\x80"), String{u'<', 0xD800, u'>'},
+                                       u"", U("0123456789")};
+    const PageRequest page_request = GetRequest("");
+    PageSession page(page_request, SiteRoot());
+    RecordingSink sink;
+    page.output().set_sink(&sink);
+    page.output().set_max_body(c.max_body);
+    IDispatch& response = *page.response();
+    EXPECT_TRUE(automation::LetProperty(response, u"CodePage", Variant::Long(c.code_page)).ok());
+    if (c.unbuffered) {
+      EXPECT_TRUE(automation::LetProperty(response, u"Buffer", Variant::Bool(false)).ok());
+    }
+    ResponseWriter writer(&response);
+    EXPECT_TRUE(writer.takes_bytes());
+    Outcome out;
+    for (const String& text : texts) {
+      const Status s = bytes ? writer.WriteUtf8(U8(text)) : writer.Write(text);
+      out.results.push_back(std::to_string(s.code()) + " " + U8(s.description()));
+      if (c.end_after_first && out.results.size() == 1) {
+        (void)automation::InvokeByName(response, u"End", InvokeKind::kMethod);
+      }
+    }
+    out.body = page.output().body();
+    out.chunks = sink.chunks;
+    return out;
+  }
+};
+
+TEST_P(ByteWriteTest, GivesWhatWriteGives) {
+  const Outcome by_write = Run(GetParam(), false);
+  const Outcome by_bytes = Run(GetParam(), true);
+  EXPECT_EQ(by_bytes.results, by_write.results);
+  EXPECT_EQ(by_bytes.body, by_write.body);
+  EXPECT_EQ(by_bytes.chunks, by_write.chunks);
+  // The situation did arise.
+  EXPECT_EQ(by_write.body, GetParam().body);
+  EXPECT_EQ(by_write.chunks.size(), GetParam().chunks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Situations, ByteWriteTest,
+    ::testing::Values(
+        ByteWriteCase{
+            .name = "Utf8",
+            .body = "caf\xC3\xA9 \xE2\x82\xAC \xCE\xA9\xF0\x9F\x98\x80<\xEF\xBF\xBD>0123456789"},
+        ByteWriteCase{.name = "Windows1252",
+                      .code_page = 1252,
+                      .body = "caf\xE9 \x80 &#937;&#128512;<&#65533;>0123456789"},
+        ByteWriteCase{.name = "BodyLimit",
+                      .max_body = 20,
+                      .body = "caf\xC3\xA9 \xE2\x82\xAC \xCE\xA9\xF0\x9F\x98\x80"},
+        ByteWriteCase{.name = "BodyLimitAfterConversion",
+                      .code_page = 1252,
+                      .max_body = 20,
+                      .body = "caf\xE9 \x80<&#65533;>"},
+        ByteWriteCase{.name = "Unbuffered", .unbuffered = true, .body = "", .chunks = 4},
+        ByteWriteCase{
+            .name = "Ended", .end_after_first = true, .body = "caf\xC3\xA9 \xE2\x82\xAC"}),
+    [](const ::testing::TestParamInfo<ByteWriteCase>& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace arbora::host::testing

@@ -132,10 +132,12 @@ const TableFor<FakeResponse>& FakeResponse::Table() {
   return table;
 }
 
+namespace {
+Status WriteFailed() { return Status(0x80004005u, u"write failed", u"FakeResponse"); }
+}  // namespace
+
 Status FakeResponse::Write(const String& text) {
-  if (static_cast<int>(write_calls) == fail_at) {
-    return Status(0x80004005u, u"write failed", u"FakeResponse");
-  }
+  if (static_cast<int>(write_calls) == fail_at) return WriteFailed();
   ++write_calls;
   characters += text.size();
   if (keep_writes) writes.push_back(text);
@@ -146,6 +148,38 @@ std::string FakeResponse::Text() const {
   String all;
   for (const String& w : writes) all += w;
   return automation::ToUtf8(all);
+}
+
+const TableFor<FakeByteResponse>& FakeByteResponse::Table() {
+  static const TableFor<FakeByteResponse> table =
+      TableBuilder<FakeByteResponse>({.name = "FakeByteResponse",
+                                      .interface_name = "IResponse",
+                                      .version = {1, 0},
+                                      .creatable = Creatable::kNo})
+          .Member("Write", 1, Type::None(),
+                  {{"Text", Type::String(), Presence::kRequired, Passing::kByValue}})
+          .Method<&FakeByteResponse::Write>()
+          .Build();
+  return table;
+}
+
+Status FakeByteResponse::WriteUtf8(std::string_view utf8) noexcept {
+  if (static_cast<int>(write_calls) == fail_at) return WriteFailed();
+  ++write_calls;
+  bytes += utf8.size();
+  if (keep_writes) writes.emplace_back(utf8);
+  return Status();
+}
+
+Status FakeByteResponse::Write(const String& text) {
+  ++late_bound_writes;
+  return WriteUtf8(automation::ToUtf8(text));
+}
+
+std::string FakeByteResponse::Text() const {
+  std::string all;
+  for (const std::string& w : writes) all += w;
+  return all;
 }
 
 const TableFor<FakeContext>& FakeContext::Table() {
@@ -170,9 +204,15 @@ ErrorOr<Ref<automation::IDispatch>> FakeContext::Request() noexcept {
   return Ref<automation::IDispatch>(request_);
 }
 
-FakePage::FakePage(std::string query, const char* url)
+FakePage::FakePage(std::string query, const char* url, FakeResponseKind kind)
     : request(automation::MakeRef<FakeRequest>(automation::FromUtf8(url), std::move(query))),
-      response(automation::MakeRef<FakeResponse>()),
-      context(automation::MakeRef<FakeContext>(request, response)) {}
+      response(automation::MakeRef<FakeResponse>()) {
+  Ref<automation::IDispatch> given = response;
+  if (kind == FakeResponseKind::kBytes) {
+    byte_response = automation::MakeRef<FakeByteResponse>();
+    given = byte_response;
+  }
+  context = automation::MakeRef<FakeContext>(request, std::move(given));
+}
 
 }  // namespace arbora::testing

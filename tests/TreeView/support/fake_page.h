@@ -3,13 +3,16 @@
 // An in-memory page host for the tree view's tests: a scripting context
 // whose Request answers ServerVariables("URL") and QueryString(name) from a
 // raw query string, and whose Response records every Write call. All three
-// are Automation objects reached late-bound, like a real host's.
+// are Automation objects reached late-bound, like a real host's; the
+// Response may instead be one that also takes UTF-8 bytes, as the page
+// host's does.
 
 #include <string>
 #include <vector>
 
 #include "Automation/dispatch_object.h"
 #include "Automation/dispatch_table.h"
+#include "Automation/response_bytes.h"
 #include "Automation/scripting_context.h"
 
 namespace arbora::testing {
@@ -68,10 +71,33 @@ class FakeResponse final : public automation::DispatchObject<FakeResponse> {
   Status Write(const String& text);
 };
 
+// A Response that takes UTF-8 bytes (IResponseBytes) and records each
+// call's bytes; its late-bound Write records the text's UTF-8 the same way
+// and is counted apart, so that a test sees which way the component wrote.
+class FakeByteResponse final
+    : public automation::DispatchObject<FakeByteResponse, automation::IResponseBytes> {
+ public:
+  static const automation::TableFor<FakeByteResponse>& Table();
+  Status WriteUtf8(std::string_view utf8) noexcept override;
+
+  std::vector<std::string> writes;  // every call's bytes, in order
+  std::string Text() const;         // all of them joined
+
+  // As FakeResponse's, counting both kinds of call.
+  int fail_at = -1;
+  bool keep_writes = true;
+  size_t write_calls = 0;
+  size_t bytes = 0;
+  size_t late_bound_writes = 0;  // calls of Write
+
+ private:
+  Status Write(const String& text);
+};
+
 class FakeContext final
     : public automation::DispatchObject<FakeContext, automation::IScriptingContext> {
  public:
-  FakeContext(Ref<FakeRequest> request, Ref<FakeResponse> response)
+  FakeContext(Ref<FakeRequest> request, Ref<automation::IDispatch> response)
       : request_(std::move(request)), response_(std::move(response)) {}
   static const automation::TableFor<FakeContext>& Table();
 
@@ -80,14 +106,19 @@ class FakeContext final
 
  private:
   Ref<FakeRequest> request_;
-  Ref<FakeResponse> response_;
+  Ref<automation::IDispatch> response_;
 };
 
-// One page: its host objects, made together.
+enum class FakeResponseKind { kWriteOnly, kBytes };
+
+// One page: its host objects, made together. The context hands out
+// `response`, or `byte_response` (then made) for kBytes.
 struct FakePage {
-  explicit FakePage(std::string query = "", const char* url = "/site/tree.asp");
+  explicit FakePage(std::string query = "", const char* url = "/site/tree.asp",
+                    FakeResponseKind kind = FakeResponseKind::kWriteOnly);
   Ref<FakeRequest> request;
   Ref<FakeResponse> response;
+  Ref<FakeByteResponse> byte_response;
   Ref<FakeContext> context;
 };
 

@@ -17,6 +17,11 @@
 // node's Expanded and FullPath and the identity of SelectedItem. Later pages
 // of a case follow a toggle link of the page before, so the query-string
 // protocol is exercised the way a browser drives it.
+//
+// Every case runs twice: with a Response written through Write, where each
+// call's text must be the model's piece, and with a Response that takes
+// UTF-8 bytes, where each call's bytes must be the UTF-8 of the model's
+// piece (what the page host makes of that Write).
 
 #include <gtest/gtest.h>
 
@@ -48,6 +53,7 @@ using automation::MakeRef;
 using automation::StringView;
 using automation::Variant;
 using testing::FakePage;
+using testing::FakeResponseKind;
 
 constexpr int kNotFound = 5;
 constexpr int kOutOfRange = 9;
@@ -623,7 +629,8 @@ class ModelTreeView {
 
 class Page {
  public:
-  Page(std::string query, const char* url) : host_(query, url), query_(std::move(query)) {
+  Page(std::string query, const char* url, FakeResponseKind kind = FakeResponseKind::kWriteOnly)
+      : host_(query, url, kind), query_(std::move(query)) {
     real_ = MakeRef<ASPTreeView>();
     bound_ = real_->OnStartPage(host_.context.get()).ok();
     model_.url = U(url);
@@ -799,6 +806,8 @@ class Page {
     std::vector<String> pieces;
     const int expected = model_.Show(pieces, view_source ? -1 : failing_write);
     const size_t before = host_.response->writes.size();
+    auto byte_calls = [this] { return host_.byte_response ? host_.byte_response->write_calls : 0; };
+    const size_t byte_calls_before = byte_calls();
     host_.response->fail_at =
         failing_write < 0 ? -1 : static_cast<int>(host_.response->write_calls) + failing_write;
     int got;
@@ -810,7 +819,7 @@ class Page {
       auto r = real_->ViewSource();
       host_.response->fail_at = -1;
       got = r.ok() ? 0 : r.status().number();
-      if (host_.response->writes.size() != before) {
+      if (host_.response->writes.size() != before || byte_calls() != byte_calls_before) {
         return Trouble("ViewSource wrote to the response");
       }
       if (got != expected) return Mismatch("status", got, expected, {}, {});
@@ -820,6 +829,25 @@ class Page {
           return Mismatch("ViewSource text", got, expected, {r.value()}, {model_text});
         }
       }
+    } else if (host_.byte_response) {
+      testing::FakeByteResponse& bytes = *host_.byte_response;
+      const size_t bytes_before = bytes.writes.size();
+      bytes.fail_at = failing_write < 0 ? -1 : static_cast<int>(bytes.write_calls) + failing_write;
+      auto r = real_->Show();
+      bytes.fail_at = -1;
+      got = r.ok() ? 0 : r.status().number();
+      // Compared as UTF-16 so that a report shows them as the other path's.
+      for (size_t i = bytes_before; i < bytes.writes.size(); ++i) {
+        written.push_back(U(bytes.writes[i]));
+      }
+      std::vector<String> expected_text;
+      for (const String& p : pieces) expected_text.push_back(U(U8(p)));
+      if (got != expected || written != expected_text || bytes.late_bound_writes != 0) {
+        return Mismatch(got != expected ? "status" : "written bytes", got, expected, written,
+                        expected_text);
+      }
+      last_write_count_ = written.size();
+      *html = model_text;
     } else {
       auto r = real_->Show();
       host_.response->fail_at = -1;
@@ -1053,7 +1081,8 @@ struct Coverage {
 
 class CaseRunner {
  public:
-  CaseRunner(const Profile& profile, uint64_t seed) : profile_(profile), seed_(seed) {}
+  CaseRunner(const Profile& profile, uint64_t seed, FakeResponseKind kind)
+      : profile_(profile), seed_(seed), kind_(kind) {}
 
   // The page script: the same tree, properties and marks on every page of
   // the case, from the case's seed.
@@ -1189,7 +1218,7 @@ class CaseRunner {
       query = RandomQuery(rng, scratch.model());
     }
     for (int p = 0; p < profile_.pages; ++p) {
-      Page page(query, url);
+      Page page(query, url, kind_);
       if (!page.bound()) return Fail(page, p, "OnStartPage failed");
       if (!BuildTree(page)) return Fail(page, p, "building the tree");
       const int calls = 1 + Pick(rng, profile_.max_calls);
@@ -1424,24 +1453,28 @@ class CaseRunner {
   }
 
   bool Fail(Page& page, int page_number, const std::string& where) {
-    report_ = "case seed " + std::to_string(seed_) + ", page " + std::to_string(page_number + 1) +
-              ", query \"" + Shown(page.query()) + "\"\n" + where + "\n" + page.trouble() +
-              "\nstate now:\n" + page.Describe();
+    report_ = "case seed " + std::to_string(seed_) +
+              (kind_ == FakeResponseKind::kBytes ? " (bytes)" : "") + ", page " +
+              std::to_string(page_number + 1) + ", query \"" + Shown(page.query()) + "\"\n" +
+              where + "\n" + page.trouble() + "\nstate now:\n" + page.Describe();
     return false;
   }
 
   Profile profile_;
   uint64_t seed_;
+  FakeResponseKind kind_;
   std::string report_;
 };
 
 Coverage RunCases(const Profile& profile, uint64_t first_seed, int cases) {
   Coverage coverage;
   for (int i = 0; i < cases; ++i) {
-    CaseRunner runner(profile, first_seed + static_cast<uint64_t>(i));
-    if (!runner.Run(coverage)) {
-      ADD_FAILURE() << "case " << i << ": " << runner.report();
-      break;
+    for (const FakeResponseKind kind : {FakeResponseKind::kWriteOnly, FakeResponseKind::kBytes}) {
+      CaseRunner runner(profile, first_seed + static_cast<uint64_t>(i), kind);
+      if (!runner.Run(coverage)) {
+        ADD_FAILURE() << "case " << i << ": " << runner.report();
+        return coverage;
+      }
     }
   }
   return coverage;
