@@ -35,6 +35,10 @@ class NodeList::Entry {
   Entry* next_sibling = nullptr;
   // The last member of this key's own sibling group; null when empty.
   Entry* group_last = nullptr;
+  // While `node` is set: the neighbours in list order, so that walking the
+  // list reads one link per entry instead of climbing the treap.
+  Entry* prev_in_order = nullptr;
+  Entry* next_in_order = nullptr;
   Entry* next_free = nullptr;
 };
 
@@ -285,7 +289,7 @@ ErrorOr<NodeList::Entry*> NodeList::Put(const Claim& claim, StringView key, Wher
   e->node = node.Leak();
   Forget();
   if (where == Where::kAtEnd) {
-    Link(e, root_ ? Rightmost(root_) : nullptr, true);
+    Link(e, last_, true);
   } else {
     Link(e, anchor, where == Where::kAfter);
   }
@@ -317,10 +321,18 @@ void NodeList::JoinGroup(Entry* e, Entry* parent, Join join) {
 
 void NodeList::Link(Entry* fresh, Entry* anchor, bool after) {
   if (!root_) {
-    root_ = first_ = fresh;
+    root_ = first_ = last_ = fresh;
+    fresh->prev_in_order = fresh->next_in_order = nullptr;
     return;
   }
   if (!after && anchor == first_) first_ = fresh;
+  if (after && anchor == last_) last_ = fresh;
+  Entry* const before = after ? anchor : anchor->prev_in_order;
+  Entry* const behind = after ? anchor->next_in_order : anchor;
+  fresh->prev_in_order = before;
+  fresh->next_in_order = behind;
+  if (before) before->next_in_order = fresh;
+  if (behind) behind->prev_in_order = fresh;
   Entry* parent;
   if (after) {
     parent = anchor->right ? Leftmost(anchor->right) : anchor;
@@ -388,7 +400,11 @@ void NodeList::Unlink(Entry* x) {
 
 void NodeList::Remove(Entry* e) {
   Forget();
-  if (e == first_) first_ = Next(e);
+  if (e == first_) first_ = e->next_in_order;
+  if (e == last_) last_ = e->prev_in_order;
+  if (e->prev_in_order) e->prev_in_order->next_in_order = e->next_in_order;
+  if (e->next_in_order) e->next_in_order->prev_in_order = e->prev_in_order;
+  e->prev_in_order = e->next_in_order = nullptr;
   Entry* parent_key = e->parent_key;
   if (parent_key) {
     if (e->prev_sibling) e->prev_sibling->next_sibling = e->next_sibling;
@@ -428,10 +444,6 @@ NodeList::Entry* NodeList::FirstAfterAtLevelOrAbove(const Entry* from, int32_t l
   return nullptr;
 }
 
-NodeList::Entry* NodeList::Next(const Entry* x) {
-  if (x->right) return Leftmost(x->right);
-  while (x->up && x == x->up->right) x = x->up;
-  return x->up;
-}
+NodeList::Entry* NodeList::Next(const Entry* x) { return x->next_in_order; }
 
 }  // namespace arbora

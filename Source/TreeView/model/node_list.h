@@ -109,7 +109,7 @@ class NodeList {
   // null when there is none.
   static Entry* FirstAfterAtLevelOrAbove(const Entry* from, int32_t level);
 
-  // In-order traversal: First() then Next() until null.
+  // In-order traversal: First() then Next() until null; O(1) each.
   Entry* First() const { return first_; }
   static Entry* Next(const Entry* entry);
 
@@ -131,6 +131,7 @@ class NodeList {
   NodeStore* store_;
   Entry* root_ = nullptr;
   Entry* first_ = nullptr;
+  Entry* last_ = nullptr;
   int32_t count_ = 0;
   uint64_t seed_;
   // Open addressing, linear probing; capacity a power of two, at most 3/4
