@@ -265,13 +265,14 @@ Status Interpreter::ExecFor(const Stmt& s, Frame& f) {
     const int64_t last = end.integer(), by = step.integer();
     int64_t i = start.integer();
     for (;;) {
-      if (by >= 0 ? i > last : i < last) break;
+      // The counter holds each value tried, the one that ends the loop too.
       if (is_long || i < -32768 || i > 32767) {
         if (i < INT32_MIN || i > INT32_MAX) return errors::Runtime(errors::kOverflow);
         *counter = Value::Long(static_cast<int32_t>(i));
       } else {
         *counter = Value::Integer(static_cast<int16_t>(i));
       }
+      if (by >= 0 ? i > last : i < last) break;
       ARBORA_TRY(ExecBlock(s.body, f));
       if (f.exit != ExitKind::kNone) {
         if (f.exit == ExitKind::kFor) f.exit = ExitKind::kNone;
@@ -294,9 +295,9 @@ Status Interpreter::ExecFor(const Stmt& s, Frame& f) {
   ARBORA_TRY_ASSIGN(const double last, ToDouble(end));
   ARBORA_TRY_ASSIGN(const double by, ToDouble(step));
   for (;;) {
-    if (by >= 0 ? i > last : i < last) break;
     *counter = start.is(Type::kCurrency) ? Value::Currency(static_cast<int64_t>(i * 10000))
                                          : Value::Double(i);
+    if (by >= 0 ? i > last : i < last) break;
     ARBORA_TRY(ExecBlock(s.body, f));
     if (f.exit != ExitKind::kNone) {
       if (f.exit == ExitKind::kFor) f.exit = ExitKind::kNone;

@@ -54,7 +54,7 @@ bool Parser::ExpectEndOfStatement() {
 }
 
 bool Parser::ParseEnd(Keyword what, int number) {
-  if (!AcceptKeyword(Keyword::kEnd)) return Fail(number);
+  if (!AcceptKeyword(Keyword::kEnd)) return Fail(errors::kExpectedEnd);
   if (!AcceptKeyword(what)) return Fail(number);
   return ExpectEndOfStatement();
 }

@@ -327,7 +327,7 @@ class Resolver {
       if (!ApplyUnary(e->op, e->left->value, &result).ok()) return;
     } else {
       if (e->right->kind != ExprKind::kLiteral || e->right->index == -2) return;
-      if (!ApplyBinary(e->op, e->left->value, e->right->value, &result).ok()) return;
+      if (!ApplyBinary(e->op, e->left->value, e->right->value, &result, true, true).ok()) return;
     }
     e->kind = ExprKind::kLiteral;
     e->value = std::move(result);
