@@ -28,7 +28,10 @@ uint32_t ClassInstance::Release() noexcept {
     if (--refs_ > 0) return refs_;
     if (in_) in_->Forget(this);
   }
-  delete this;
+  // Through the runtime's queue: a long chain of objects that own the
+  // next one is freed iteratively, not one stack frame per link.
+  automation::detail::DestroyFlattened(
+      this, [](const void* p) { delete static_cast<const ClassInstance*>(p); });
   return 0;
 }
 

@@ -235,7 +235,6 @@ Status Interpreter::CallHost(const Expr& e, Frame& f, Value* out) {
 
 Status Interpreter::Dispatch(IDispatch* object, DispId id, InvokeKind kind, std::span<Value> args,
                              Value* result) {
-  ArgList scratch(0);
   std::vector<Variant> variants;
   variants.reserve(args.size());
   for (const Value& a : args) {

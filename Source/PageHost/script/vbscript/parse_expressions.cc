@@ -82,9 +82,11 @@ bool Parser::ParseExpression(ExprPtr* out) { return ParseBinary(kImp, out); }
 bool Parser::ParseComparisonOperand(ExprPtr* out) { return ParseBinary(kConcat, out); }
 
 bool Parser::ParseBinary(int level, ExprPtr* out) {
-  DepthGuard guard(this);
-  if (!guard.ok()) return Fail(errors::kOutOfMemoryCompile);
+  // The levels recurse a fixed number of times per operand; nesting is
+  // counted where it can grow without end (Not, unary minus, parentheses).
   if (level == kNot) {
+    DepthGuard guard(this);
+    if (!guard.ok()) return Fail(errors::kOutOfMemoryCompile);
     if (AtKeyword(Keyword::kNot)) {
       const Token& at = Take();
       auto e = MakeExpr(ExprKind::kUnary, at);

@@ -360,7 +360,37 @@ class Resolver {
     return ResolveExpr(target, true);
   }
 
+  // Operator chains (1 + 1 + ... + 1) and member chains parse without
+  // recursion but nest as deep as they are long; every later walk over an
+  // expression recurses, so their depth is bounded here, measured without
+  // recursion.
+  static constexpr int kMaxExprDepth = 1000;
+  static bool TooDeep(const Expr* root) {
+    std::vector<std::pair<const Expr*, int>> pending{{root, 1}};
+    while (!pending.empty()) {
+      auto [e, depth] = pending.back();
+      pending.pop_back();
+      if (!e) continue;
+      if (depth > kMaxExprDepth) return true;
+      pending.emplace_back(e->left.get(), depth + 1);
+      pending.emplace_back(e->right.get(), depth + 1);
+      for (const ExprPtr& a : e->args) pending.emplace_back(a.get(), depth + 1);
+    }
+    return false;
+  }
+
+  bool CheckDepth(const Stmt& s) {
+    bool deep = TooDeep(s.target.get()) || TooDeep(s.value.get());
+    for (const ExprPtr& b : s.bounds) deep = deep || TooDeep(b.get());
+    for (const Branch& b : s.branches) deep = deep || TooDeep(b.condition.get());
+    for (const CaseClause& c : s.cases) {
+      for (const CaseTest& t : c.tests) deep = deep || TooDeep(t.a.get()) || TooDeep(t.b.get());
+    }
+    return !deep || FailAt(errors::kOutOfMemoryCompile, s.line, s.column);
+  }
+
   bool ResolveStmt(Stmt& s) {
+    if (!CheckDepth(s)) return false;
     switch (s.kind) {
       case StmtKind::kConst:
         return ResolveConst(s);
