@@ -19,6 +19,13 @@ inline bool Given(std::span<Value> args, size_t i) {
 // Text and numbers of arguments; Null arguments are the caller's to test
 // first where the function passes Null on.
 inline ErrorOr<String> TextArg(std::span<Value> args, size_t i) { return ToText(args[i]); }
+// The text of args[i] without a copy when it is text already; otherwise
+// converted into *storage. The view lives as long as both.
+inline ErrorOr<StringView> TextView(std::span<Value> args, size_t i, String* storage) {
+  if (args[i].is(Type::kString)) return StringView(args[i].text());
+  ARBORA_TRY_ASSIGN(*storage, ToText(args[i]));
+  return StringView(*storage);
+}
 inline ErrorOr<int32_t> LongArg(std::span<Value> args, size_t i) { return ToLong(args[i]); }
 inline ErrorOr<double> DoubleArg(std::span<Value> args, size_t i) { return ToDouble(args[i]); }
 

@@ -41,18 +41,20 @@ size_t Find(StringView hay, StringView needle, size_t from, bool text) {
 
 Status Len(Interpreter&, std::span<Value> args, Value* out) {
   NULL_GIVES_NULL(1);
-  ARBORA_TRY_ASSIGN(const String s, TextArg(args, 0));
+  String storage;
+  ARBORA_TRY_ASSIGN(const StringView s, TextView(args, 0, &storage));
   *out = Value::Long(static_cast<int32_t>(s.size()));
   return Status();
 }
 
 Status LeftOrRight(std::span<Value> args, Value* out, bool left) {
   NULL_GIVES_NULL(1);
-  ARBORA_TRY_ASSIGN(String s, TextArg(args, 0));
+  String storage;
+  ARBORA_TRY_ASSIGN(const StringView s, TextView(args, 0, &storage));
   ARBORA_TRY_ASSIGN(const int32_t n, LongArg(args, 1));
   if (n < 0) return Invalid();
   const size_t k = std::min<size_t>(n, s.size());
-  *out = Value::Text(left ? s.substr(0, k) : s.substr(s.size() - k));
+  *out = Value::Text(String(left ? s.substr(0, k) : s.substr(s.size() - k)));
   return Status();
 }
 Status Left(Interpreter&, std::span<Value> args, Value* out) {
@@ -64,7 +66,8 @@ Status Right(Interpreter&, std::span<Value> args, Value* out) {
 
 Status Mid(Interpreter&, std::span<Value> args, Value* out) {
   NULL_GIVES_NULL(1);
-  ARBORA_TRY_ASSIGN(const String s, TextArg(args, 0));
+  String storage;
+  ARBORA_TRY_ASSIGN(const StringView s, TextView(args, 0, &storage));
   ARBORA_TRY_ASSIGN(const int32_t start, LongArg(args, 1));
   if (start < 1) return Invalid();
   int32_t length = static_cast<int32_t>(s.size());
@@ -76,7 +79,7 @@ Status Mid(Interpreter&, std::span<Value> args, Value* out) {
     *out = Value::Text(String());
     return Status();
   }
-  *out = Value::Text(s.substr(start - 1, length));
+  *out = Value::Text(String(s.substr(start - 1, length)));
   return Status();
 }
 
@@ -92,8 +95,9 @@ Status InStr(Interpreter&, std::span<Value> args, Value* out) {
     at = 1;
   }
   NULL_GIVES_NULL(at + 2);
-  ARBORA_TRY_ASSIGN(const String hay, TextArg(args, at));
-  ARBORA_TRY_ASSIGN(const String needle, TextArg(args, at + 1));
+  String hay_storage, needle_storage;
+  ARBORA_TRY_ASSIGN(const StringView hay, TextView(args, at, &hay_storage));
+  ARBORA_TRY_ASSIGN(const StringView needle, TextView(args, at + 1, &needle_storage));
   ARBORA_TRY_ASSIGN(const bool text, TextCompare(args, at + 2));
   if (static_cast<size_t>(start) > hay.size()) {
     *out = Value::Long(0);
