@@ -22,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ARBORA_FUZZ_CHECK(c.error().line >= 1, "compile error without a line");
     return 0;
   }
-  automation::DeadlineScope scope(automation::DeadlineClock::now(),
-                                  std::chrono::milliseconds(20));
+  automation::DeadlineScope scope(automation::DeadlineClock::now(), std::chrono::milliseconds(20));
   vbscript::Engine engine;
   vbscript::ScriptError error;
   (void)engine.Run(*c.program(), {}, &error);

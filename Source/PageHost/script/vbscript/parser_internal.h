@@ -20,6 +20,7 @@ class Parser {
 
   bool ParseProgram();
 
+ private:
   // ---- tokens ----
   const Token& Peek(size_t ahead = 0) const {
     const size_t at = pos_ + ahead;
