@@ -448,14 +448,43 @@ class Resolver {
     return true;
   }
 
+  // Whether evaluating `e` can run script or host code, which might change
+  // any variable.
+  static bool MayRunCode(const Expr* root) {
+    std::vector<const Expr*> pending{root};
+    while (!pending.empty()) {
+      const Expr* e = pending.back();
+      pending.pop_back();
+      if (!e) continue;
+      switch (e->kind) {
+        case ExprKind::kCallProc:
+        case ExprKind::kCallMember:
+        case ExprKind::kHostFunction:
+        case ExprKind::kIndex:
+        case ExprKind::kMember:
+        case ExprKind::kNew:
+          return true;
+        default:
+          break;
+      }
+      pending.push_back(e->left.get());
+      pending.push_back(e->right.get());
+      for (const ExprPtr& a : e->args) pending.push_back(a.get());
+    }
+    return false;
+  }
+
   // `s = s & x` on a variable appends to its text in place when nothing
-  // else shares it, instead of copying the whole text every time.
+  // else shares it, instead of copying the whole text every time. Only when
+  // x runs no code: code could change s between its reading and the
+  // assignment.
   static void MarkAppend(Stmt& s) {
     const Expr& t = *s.target;
     if (t.kind != ExprKind::kLocal && t.kind != ExprKind::kGlobal) return;
     Expr& v = *s.value;
     if (v.kind != ExprKind::kBinary || v.op != Op::kConcat) return;
     if (v.left->kind != t.kind || v.left->index != t.index) return;
+    if (MayRunCode(v.right.get())) return;
     s.kind = StmtKind::kAppend;
     s.value = std::move(v.right);
   }

@@ -70,7 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Dim m(2, 3)\nm(2, 3) = 7\nPrint UBound(m, 2), m(2, 3)", "37"},
         Case{"a = Array(1, 2)\nb = a\nb(0) = 9\nPrint a(0), b(0)", "19"},
         Case{"Const K = 2 * 3, S = \"k\"\nPrint K, S", "6k"},
-        Case{"s = \"\"\nFor i = 1 To 3 : s = s & i : Next\nPrint s", "123"}));
+        Case{"s = \"\"\nFor i = 1 To 3 : s = s & i : Next\nPrint s", "123"},
+        Case{"Function F()\n s = \"new\"\n F = \"!\"\nEnd Function\ns = \"old\"\ns = s & "
+             "F()\nPrint s",
+             "old!"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Procedures, Runs,
