@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "Automation/create_object.h"
+#include "Base/ascii.h"
 #include "PageHost/script/vbscript/builtins_internal.h"
 #include "PageHost/script/vbscript/class_instance.h"
 #include "PageHost/script/vbscript/dates.h"
@@ -92,6 +93,123 @@ Status TimeSerial(Interpreter&, std::span<Value> args, Value* out) {
   ARBORA_TRY_ASSIGN(const int32_t m, LongArg(args, 1));
   ARBORA_TRY_ASSIGN(const int32_t s, LongArg(args, 2));
   *out = Value::Date(TimeFraction(h, m, s));
+  return Status();
+}
+
+enum class Interval { kYear, kQuarter, kMonth, kDay, kWeekday, kWeek, kHour, kMinute, kSecond };
+
+ErrorOr<Interval> IntervalArg(const Value& v) {
+  ARBORA_TRY_ASSIGN(const String name, ToText(v));
+  static const struct {
+    const char* name;
+    Interval interval;
+  } table[] = {{"yyyy", Interval::kYear}, {"q", Interval::kQuarter}, {"m", Interval::kMonth},
+               {"y", Interval::kDay},     {"d", Interval::kDay},     {"w", Interval::kWeekday},
+               {"ww", Interval::kWeek},   {"h", Interval::kHour},    {"n", Interval::kMinute},
+               {"s", Interval::kSecond}};
+  for (const auto& e : table) {
+    if (base::EqualsIgnoringAsciiCase(name, e.name)) return e.interval;
+  }
+  return Invalid();
+}
+
+// Months added keep the day of the month, or the month's last day when it
+// has fewer.
+double AddMonths(double date, int64_t months) {
+  const DateParts p = PartsOf(date);
+  const int64_t total = static_cast<int64_t>(p.year) * 12 + (p.month - 1) + months;
+  const int year = static_cast<int>(total / 12), month = static_cast<int>(total % 12) + 1;
+  int day = p.day;
+  while (day > 28 && PartsOf(SerialDay(year, month, day)).month != month) --day;
+  const double fraction = std::fabs(date - std::trunc(date));
+  return SerialDay(year, month, day) + fraction;
+}
+
+Status DateAdd(Interpreter&, std::span<Value> args, Value* out) {
+  ARBORA_TRY_ASSIGN(const Interval interval, IntervalArg(args[0]));
+  ARBORA_TRY_ASSIGN(const double number, DoubleArg(args, 1));
+  ARBORA_TRY_ASSIGN(const double date, DateArg(args[2]));
+  const double n = std::trunc(number);
+  double r = date;
+  switch (interval) {
+    case Interval::kYear:
+      r = AddMonths(date, static_cast<int64_t>(n) * 12);
+      break;
+    case Interval::kQuarter:
+      r = AddMonths(date, static_cast<int64_t>(n) * 3);
+      break;
+    case Interval::kMonth:
+      r = AddMonths(date, static_cast<int64_t>(n));
+      break;
+    case Interval::kDay:
+    case Interval::kWeekday:
+      r = date + n;
+      break;
+    case Interval::kWeek:
+      r = date + 7 * n;
+      break;
+    case Interval::kHour:
+      r = date + n / 24;
+      break;
+    case Interval::kMinute:
+      r = date + n / 1440;
+      break;
+    case Interval::kSecond:
+      r = date + n / 86400;
+      break;
+  }
+  if (!InDateRange(r)) return Invalid();
+  *out = Value::Date(r);
+  return Status();
+}
+
+Status DateDiff(Interpreter&, std::span<Value> args, Value* out) {
+  ARBORA_TRY_ASSIGN(const Interval interval, IntervalArg(args[0]));
+  ARBORA_TRY_ASSIGN(const double a, DateArg(args[1]));
+  ARBORA_TRY_ASSIGN(const double b, DateArg(args[2]));
+  const DateParts pa = PartsOf(a), pb = PartsOf(b);
+  // Boundaries crossed between the two: year ends, month ends, midnights...
+  const auto seconds = [](double d, const DateParts& p) {
+    return static_cast<int64_t>(std::floor(d)) * 86400 + p.hour * 3600 + p.minute * 60 + p.second;
+  };
+  int64_t r = 0;
+  switch (interval) {
+    case Interval::kYear:
+      r = pb.year - pa.year;
+      break;
+    case Interval::kQuarter:
+      r = (pb.year * 4 + (pb.month - 1) / 3) - (pa.year * 4 + (pa.month - 1) / 3);
+      break;
+    case Interval::kMonth:
+      r = (pb.year * 12 + pb.month) - (pa.year * 12 + pa.month);
+      break;
+    case Interval::kDay:
+      r = static_cast<int64_t>(std::floor(b) - std::floor(a));
+      break;
+    case Interval::kWeekday:
+      r = static_cast<int64_t>(std::floor(b) - std::floor(a)) / 7;
+      break;
+    case Interval::kWeek: {
+      // Sundays crossed: day 1 (1899-12-31) was a Sunday.
+      const auto week = [](double d) {
+        const int64_t day = static_cast<int64_t>(std::floor(d)) - 1;
+        return day >= 0 ? day / 7 : (day - 6) / 7;
+      };
+      r = week(b) - week(a);
+      break;
+    }
+    case Interval::kHour:
+      r = seconds(b, pb) / 3600 - seconds(a, pa) / 3600;
+      break;
+    case Interval::kMinute:
+      r = seconds(b, pb) / 60 - seconds(a, pa) / 60;
+      break;
+    case Interval::kSecond:
+      r = seconds(b, pb) - seconds(a, pa);
+      break;
+  }
+  if (r < INT32_MIN || r > INT32_MAX) return errors::Runtime(errors::kOverflow);
+  *out = Value::Long(static_cast<int32_t>(r));
   return Status();
 }
 
@@ -235,6 +353,8 @@ constexpr Builtin kTable[] = {
     {"Weekday", 1, 2, Weekday},
     {"DateSerial", 3, 3, DateSerial},
     {"TimeSerial", 3, 3, TimeSerial},
+    {"DateAdd", 3, 3, DateAdd},
+    {"DateDiff", 3, 5, DateDiff},
     {"IsDate", 1, 1, IsDate},
     {"IsEmpty", 1, 1, IsEmpty},
     {"IsNull", 1, 1, IsNull},

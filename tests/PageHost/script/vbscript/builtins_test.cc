@@ -77,7 +77,19 @@ INSTANTIATE_TEST_SUITE_P(
              "12/24/20243:04:05 PM"},
         Case{"Weekday(#2024-12-24#), IsDate(\"2024-12-24\"), IsDate(\"nope\")", "3TrueFalse"},
         Case{"CStr(#2024-12-24# + 1), #2024-12-25# - #2024-12-24#", "12/25/20241"},
-        Case{"Year(Now) > 2000, Int(Date) = Date, Time < 1", "TrueTrueTrue"}));
+        Case{"Year(Now) > 2000, Int(Date) = Date, Time < 1", "TrueTrueTrue"},
+        Case{"CStr(DateAdd(\"m\", 1, #2024-01-31#)), CStr(DateAdd(\"yyyy\", -1, #2024-02-29#))",
+             "2/29/20242/28/2023"},
+        Case{"CStr(DateAdd(\"h\", 36, #2024-12-24#)), CStr(DateAdd(\"d\", 8, #2024-12-24#))",
+             "12/25/2024 12:00:00 PM1/1/2025"},
+        Case{"DateDiff(\"d\", #2024-12-24#, #2025-01-02#), DateDiff(\"yyyy\", #2024-12-31#, "
+             "#2025-01-01#)",
+             "91"},
+        Case{"DateDiff(\"m\", #2024-01-31#, #2024-03-01#), DateDiff(\"n\", #1:00 PM#, #2:30 PM#)",
+             "290"},
+        Case{"DateDiff(\"ww\", #2024-12-21#, #2024-12-22#), DateDiff(\"w\", #2024-12-21#, "
+             "#2024-12-22#)",
+             "10"}));
 
 }  // namespace
 }  // namespace arbora::vbscript
