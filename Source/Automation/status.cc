@@ -20,8 +20,6 @@ Status& Status::operator=(const Status& other) {
   return *this;
 }
 
-Status::~Status() = default;
-
 StatusCode Status::code() const noexcept { return state_ ? state_->code : 0; }
 
 int32_t Status::number() const noexcept {

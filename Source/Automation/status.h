@@ -27,7 +27,9 @@ class [[nodiscard]] Status {
   Status& operator=(const Status& other);
   Status(Status&&) noexcept = default;
   Status& operator=(Status&&) noexcept = default;
-  ~Status();
+  // Inline: every call that succeeds destroys an empty Status, and an
+  // out-of-line destructor would cost a call into the runtime each time.
+  ~Status() = default;
 
   bool ok() const noexcept { return !state_; }
   // 0 on success.

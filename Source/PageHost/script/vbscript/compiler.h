@@ -1,0 +1,27 @@
+#pragma once
+
+// From source text to a resolved Program: lexing, parsing, name resolution
+// and constant folding. Internal to the engine; the public face is
+// engine.h.
+
+#include <memory>
+#include <vector>
+
+#include "PageHost/script/vbscript/lexer.h"
+#include "PageHost/script/vbscript/syntax.h"
+
+namespace arbora::vbscript {
+
+struct CompileInput {
+  StringView source;
+  std::vector<String> host_objects;
+  std::vector<String> host_functions;
+};
+
+// The program, or null with the first compile error in *error.
+std::unique_ptr<Program> CompileSource(const CompileInput& input, LexError* error);
+
+// Resolves every name of a parsed `program` (see syntax.h).
+bool Resolve(Program* program, LexError* error);
+
+}  // namespace arbora::vbscript

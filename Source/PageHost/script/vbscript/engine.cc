@@ -1,0 +1,35 @@
+#include "PageHost/script/vbscript/engine.h"
+
+#include "PageHost/script/vbscript/compiler.h"
+
+namespace arbora::vbscript {
+
+CompileResult Compile(std::string_view source_utf8, const HostNames& names) {
+  CompileResult r;
+  const String source = automation::FromUtf8(source_utf8);
+  CompileInput input{source, names.objects, names.functions};
+  LexError error;
+  std::unique_ptr<Program> program = CompileSource(input, &error);
+  if (!program) {
+    r.error_ = {std::move(error.status), error.line, error.column};
+    return r;
+  }
+  r.program_ = std::move(program);
+  return r;
+}
+
+bool Engine::Run(const Program& program, const HostBindings& host, ScriptError* error) {
+  automation::Status s;
+  int line = 0, column = 0;
+  {
+    Interpreter in(program, host.objects, host.functions);
+    s = in.Run();
+    line = in.error_line();
+    column = in.error_column();
+  }
+  if (s.ok()) return true;
+  *error = {std::move(s), line, column};
+  return false;
+}
+
+}  // namespace arbora::vbscript

@@ -1,0 +1,196 @@
+#pragma once
+
+// Value: what the interpreter computes with. Sixteen bytes: a type tag and
+// one word. Text and arrays are shared, reference-counted representations,
+// so copying a value never copies characters or elements; objects hold one
+// Automation reference.
+//
+// Arrays have value semantics: an assignment shares the representation and
+// the first write through a shared one copies it (MutableArray()).
+//
+// A Reference value points at another value; only the slot of a by-reference
+// parameter holds one, and every reader goes through Deref(). The pointed-to
+// value must outlive the reference (the caller's variable outlives the call).
+//
+// Used on one thread; nothing is locked.
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "Automation/dispatch.h"
+#include "Automation/ref.h"
+#include "Automation/text.h"
+
+namespace arbora::vbscript {
+
+using automation::String;
+using automation::StringView;
+
+// The subtype numbers VarType() reports.
+enum class Type : uint16_t {
+  kEmpty = 0,
+  kNull = 1,
+  kInteger = 2,
+  kLong = 3,
+  kSingle = 4,
+  kDouble = 5,
+  kCurrency = 6,  // a count of ten-thousandths
+  kDate = 7,      // days since 1899-12-30, the time as the fraction
+  kString = 8,
+  kObject = 9,  // an object, or Nothing when null
+  kError = 10,
+  kBoolean = 11,
+  kByte = 17,
+  kArray = 0x200C,      // an array of variants
+  kReference = 0x4000,  // internal: a by-reference parameter's slot
+};
+
+class ArrayRep;
+
+// Shared text. The count is not atomic (one thread).
+struct TextRep {
+  uint32_t refs = 1;
+  String text;
+};
+
+class Value {
+ public:
+  Value() noexcept : type_(Type::kEmpty) { u_.i = 0; }
+  Value(const Value& other) noexcept : type_(other.type_), u_(other.u_) { Retain(); }
+  Value(Value&& other) noexcept : type_(other.type_), u_(other.u_) { other.type_ = Type::kEmpty; }
+  Value& operator=(const Value& other) noexcept {
+    if (this != &other) {
+      Value copy(other);
+      Swap(copy);
+    }
+    return *this;
+  }
+  Value& operator=(Value&& other) noexcept {
+    Value moved(std::move(other));
+    Swap(moved);
+    return *this;
+  }
+  ~Value() { Drop(); }
+  void Swap(Value& other) noexcept {
+    std::swap(type_, other.type_);
+    std::swap(u_, other.u_);
+  }
+
+  static Value Null() { return Value(Type::kNull); }
+  static Value Bool(bool b) { return Boolean(b ? -1 : 0); }
+  static Value Boolean(int16_t v) { return Int(Type::kBoolean, v); }
+  static Value Integer(int16_t v) { return Int(Type::kInteger, v); }
+  static Value Long(int32_t v) { return Int(Type::kLong, v); }
+  static Value Byte(uint8_t v) { return Int(Type::kByte, v); }
+  static Value Currency(int64_t ten_thousandths) { return Int(Type::kCurrency, ten_thousandths); }
+  static Value Double(double d) { return Real(Type::kDouble, d); }
+  static Value Single(float f) { return Real(Type::kSingle, f); }
+  static Value Date(double days) { return Real(Type::kDate, days); }
+  static Value Text(String s);
+  static Value Object(automation::Ref<automation::IDispatch> object);
+  static Value Nothing() { return Object(nullptr); }
+  static Value Error(uint32_t code) { return Int(Type::kError, code); }
+  // The marker of an omitted argument.
+  static Value Missing();
+  static Value Array(automation::Ref<ArrayRep> array);
+  // REQUIRES: target outlives the result and is not itself a reference.
+  static Value Reference(Value* target) {
+    Value v(Type::kReference);
+    v.u_.ref = target;
+    return v;
+  }
+
+  Type type() const noexcept { return type_; }
+  bool is(Type t) const noexcept { return type_ == t; }
+  bool IsMissing() const noexcept;
+  bool IsNumericType() const noexcept;
+
+  // Raw accessors. REQUIRES: the matching type (integer() also serves
+  // Integer, Long, Boolean, Byte and Currency, real() Single, Double, Date).
+  int64_t integer() const noexcept { return u_.i; }
+  double real() const noexcept { return u_.d; }
+  const String& text() const noexcept { return u_.text->text; }
+  TextRep* text_rep() const noexcept { return u_.text; }
+  automation::IDispatch* object() const noexcept { return u_.object; }
+  ArrayRep* array() const noexcept { return u_.array; }
+  Value* target() const noexcept { return u_.ref; }
+
+  // The value a reference slot points at, else *this.
+  Value& Deref() noexcept { return type_ == Type::kReference ? *u_.ref : *this; }
+  const Value& Deref() const noexcept { return type_ == Type::kReference ? *u_.ref : *this; }
+
+  // Text that may be changed in place: copies it first when shared.
+  // REQUIRES: is(Type::kString).
+  String& MutableText();
+  // The array, copied first when shared. REQUIRES: is(Type::kArray).
+  ArrayRep& MutableArray();
+
+ private:
+  explicit Value(Type t) noexcept : type_(t) { u_.i = 0; }
+  static Value Int(Type t, int64_t v) {
+    Value r(t);
+    r.u_.i = v;
+    return r;
+  }
+  static Value Real(Type t, double d) {
+    Value r(t);
+    r.u_.d = d;
+    return r;
+  }
+  void Retain() noexcept;
+  void Drop() noexcept {
+    if (type_ >= Type::kString) DropSlow();
+  }
+  void DropSlow() noexcept;
+
+  Type type_;
+  union Word {
+    int64_t i;
+    double d;
+    TextRep* text;
+    automation::IDispatch* object;
+    ArrayRep* array;
+    Value* ref;
+  } u_;
+};
+
+// An array of variants of one to 60 dimensions, each with lower bound 0, or
+// of none: a dynamic array that ReDim has not sized yet.
+// Elements are stored with the first subscript varying fastest.
+class ArrayRep : public automation::RefCounted {
+ public:
+  static constexpr int kMaxDimensions = 60;
+
+  // REQUIRES: upper_bounds.size() <= kMaxDimensions and every bound
+  // >= -1 (-1 gives an empty dimension). Errors are the caller's to check.
+  explicit ArrayRep(std::vector<int32_t> upper_bounds);
+  ArrayRep(const ArrayRep& other);
+
+  int dimensions() const { return static_cast<int>(upper_.size()); }
+  int32_t upper(int dimension) const { return upper_[dimension]; }
+  const std::vector<int32_t>& uppers() const { return upper_; }
+  size_t size() const { return elements_.size(); }
+  Value& at(size_t flat) { return elements_[flat]; }
+  const Value& at(size_t flat) const { return elements_[flat]; }
+  // The flat position of `subscripts`, or -1 when one is out of range or
+  // their number is not dimensions().
+  int64_t FlatIndex(const int32_t* subscripts, size_t count) const;
+
+  // Fixed-size arrays (`Dim a(3)`) refuse ReDim and Erase frees nothing.
+  bool fixed() const { return fixed_; }
+  void set_fixed(bool fixed) { fixed_ = fixed; }
+
+  // New bounds; with `preserve` the elements whose subscripts still exist
+  // keep their values (only the last dimension may change then: the
+  // caller checks).
+  void Resize(std::vector<int32_t> upper_bounds, bool preserve);
+  void Clear();
+
+ private:
+  std::vector<int32_t> upper_;
+  std::vector<Value> elements_;
+  bool fixed_ = false;
+};
+
+}  // namespace arbora::vbscript
