@@ -12,7 +12,6 @@ namespace {
 
 using automation::DispId;
 using automation::IDispatch;
-using automation::IUnknown;
 using automation::Ref;
 using automation::Variant;
 
@@ -20,10 +19,10 @@ using automation::Variant;
 // table per form.
 constexpr char kFunctionsKey[] = DUK_HIDDEN_SYMBOL("ArboraFunctions");
 constexpr char kReferencesKey[] = DUK_HIDDEN_SYMBOL("ArboraReferences");
-// On a member's function (a reference's proxy target): its object's
-// identity and the member's identifier. Not kIdentityKey, so that passing
-// a method where an object is expected is a type mismatch rather than the
-// object itself.
+// On a member's function (a reference's proxy target): its object's slot
+// and the member's identifier. Not kSlotKey, so that passing a method
+// where an object is expected is a type mismatch rather than the object
+// itself.
 constexpr char kOwnerKey[] = DUK_HIDDEN_SYMBOL("ArboraOwner");
 constexpr char kMemberKey[] = DUK_HIDDEN_SYMBOL("ArboraMember");
 // On a reference's proxy target: true.
@@ -38,12 +37,12 @@ struct Member {
 // bypass proxies, so a reference reads its target's.
 Member MemberAt(duk_context* ctx, duk_idx_t index) {
   index = duk_require_normalize_index(ctx, index);
-  duk_get_prop_string(ctx, index, kOwnerKey);
-  const auto* identity = static_cast<const IUnknown*>(duk_get_pointer(ctx, -1));
-  duk_get_prop_string(ctx, index, kMemberKey);
+  duk_get_prop_literal(ctx, index, kOwnerKey);
+  const double slot = duk_get_number_default(ctx, -1, 0);
+  duk_get_prop_literal(ctx, index, kMemberKey);
   const DispId id = duk_get_int(ctx, -1);
   duk_pop_2(ctx);
-  return {DispatchOf(ctx, identity), id};
+  return {DispatchInSlot(ctx, slot), id};
 }
 
 // Called for a call of a member's value: `w.Format('x')`, `c.Item(2)`.
@@ -63,12 +62,18 @@ duk_ret_t CallMember(duk_context* ctx) {
 
 void PushMemberValue(duk_context* ctx, duk_idx_t target, DispId id, MemberForm form) {
   target = duk_require_normalize_index(ctx, target);
-  const char* table = form == MemberForm::kFunction ? kFunctionsKey : kReferencesKey;
-  if (!duk_get_prop_string(ctx, target, table)) {
+  const bool found = form == MemberForm::kFunction
+                         ? duk_get_prop_literal(ctx, target, kFunctionsKey)
+                         : duk_get_prop_literal(ctx, target, kReferencesKey);
+  if (!found) {
     duk_pop(ctx);
     duk_push_bare_object(ctx);
     duk_dup_top(ctx);
-    duk_put_prop_string(ctx, target, table);
+    if (form == MemberForm::kFunction) {
+      duk_put_prop_literal(ctx, target, kFunctionsKey);
+    } else {
+      duk_put_prop_literal(ctx, target, kReferencesKey);
+    }
   }
   duk_push_int(ctx, id);
   if (duk_get_prop(ctx, -2)) {
@@ -77,13 +82,13 @@ void PushMemberValue(duk_context* ctx, duk_idx_t target, DispId id, MemberForm f
   }
   duk_pop(ctx);
   duk_push_c_function(ctx, &CallMember, DUK_VARARGS);
-  duk_get_prop_string(ctx, target, kIdentityKey);
-  duk_put_prop_string(ctx, -2, kOwnerKey);
+  duk_get_prop_literal(ctx, target, kSlotKey);
+  duk_put_prop_literal(ctx, -2, kOwnerKey);
   duk_push_int(ctx, id);
-  duk_put_prop_string(ctx, -2, kMemberKey);
+  duk_put_prop_literal(ctx, -2, kMemberKey);
   if (form == MemberForm::kPropertyReference) {
     duk_push_true(ctx);
-    duk_put_prop_string(ctx, -2, kReferenceKey);
+    duk_put_prop_literal(ctx, -2, kReferenceKey);
     PushReferenceHandler(ctx);
     duk_push_proxy(ctx, 0);
   }
@@ -95,7 +100,7 @@ void PushMemberValue(duk_context* ctx, duk_idx_t target, DispId id, MemberForm f
 
 bool IsPropertyReference(duk_context* ctx, duk_idx_t index) {
   if (!duk_is_function(ctx, index)) return false;
-  const bool reference = duk_get_prop_string(ctx, index, kReferenceKey) != 0;
+  const bool reference = duk_get_prop_literal(ctx, index, kReferenceKey) != 0;
   duk_pop(ctx);
   return reference;
 }
