@@ -124,12 +124,13 @@ duk_ret_t GetTrap(duk_context* ctx) {
         break;
     }
     const ScriptMember& member = found.member;
+    const duk_idx_t spelling = member.known ? 1 : DUK_INVALID_INDEX;
     switch (member.reading) {
       case Reading::kFunction:
-        PushMemberValue(ctx, 0, member.id, MemberForm::kFunction);
+        PushMemberValue(ctx, 0, member.id, MemberForm::kFunction, spelling);
         return 1;
       case Reading::kReference:
-        PushMemberValue(ctx, 0, member.id, MemberForm::kPropertyReference);
+        PushMemberValue(ctx, 0, member.id, MemberForm::kPropertyReference, spelling);
         return 1;
       case Reading::kNone:
         ThrowStatus(ctx, errors::MemberNotFound());
@@ -143,7 +144,7 @@ duk_ret_t GetTrap(duk_context* ctx) {
     const Status s = object->Invoke(member.id, InvokeKind::kPropertyGet, {}, &value);
     if (!s.ok()) {
       if (member.reading == Reading::kUnknown && WantsCall(s.code())) {
-        PushMemberValue(ctx, 0, member.id, MemberForm::kFunction);
+        PushMemberValue(ctx, 0, member.id, MemberForm::kFunction, DUK_INVALID_INDEX);
         return 1;
       }
       ThrowStatus(ctx, s);

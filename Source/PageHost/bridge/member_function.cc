@@ -25,6 +25,10 @@ constexpr char kReferencesKey[] = DUK_HIDDEN_SYMBOL("ArboraReferences");
 // itself.
 constexpr char kOwnerKey[] = DUK_HIDDEN_SYMBOL("ArboraOwner");
 constexpr char kMemberKey[] = DUK_HIDDEN_SYMBOL("ArboraMember");
+// On a proxy target: the same values by the spellings that named them, so
+// that reading a member again looks up the name as the script spelled it.
+constexpr char kFunctionSpellingsKey[] = DUK_HIDDEN_SYMBOL("ArboraFunctionSpellings");
+constexpr char kReferenceSpellingsKey[] = DUK_HIDDEN_SYMBOL("ArboraReferenceSpellings");
 // On a reference's proxy target: true.
 constexpr char kReferenceKey[] = DUK_HIDDEN_SYMBOL("ArboraReference");
 
@@ -58,29 +62,17 @@ duk_ret_t CallMember(duk_context* ctx) {
   });
 }
 
-}  // namespace
-
-void PushMemberValue(duk_context* ctx, duk_idx_t target, DispId id, MemberForm form) {
-  target = duk_require_normalize_index(ctx, target);
-  const bool found = form == MemberForm::kFunction
-                         ? duk_get_prop_literal(ctx, target, kFunctionsKey)
-                         : duk_get_prop_literal(ctx, target, kReferencesKey);
-  if (!found) {
-    duk_pop(ctx);
-    duk_push_bare_object(ctx);
-    duk_dup_top(ctx);
-    if (form == MemberForm::kFunction) {
-      duk_put_prop_literal(ctx, target, kFunctionsKey);
-    } else {
-      duk_put_prop_literal(ctx, target, kReferencesKey);
-    }
-  }
-  duk_push_int(ctx, id);
-  if (duk_get_prop(ctx, -2)) {
-    duk_remove(ctx, -2);
-    return;
-  }
+// Pushes the target's table under `key`, made on first use.
+template <size_t kLength>
+void PushTable(duk_context* ctx, duk_idx_t target, const char (&key)[kLength]) {
+  if (duk_get_prop_literal(ctx, target, key)) return;
   duk_pop(ctx);
+  duk_push_bare_object(ctx);
+  duk_dup_top(ctx);
+  duk_put_prop_literal(ctx, target, key);
+}
+
+void MakeMemberValue(duk_context* ctx, duk_idx_t target, DispId id, MemberForm form) {
   duk_push_c_function(ctx, &CallMember, DUK_VARARGS);
   duk_get_prop_literal(ctx, target, kSlotKey);
   duk_put_prop_literal(ctx, -2, kOwnerKey);
@@ -92,10 +84,48 @@ void PushMemberValue(duk_context* ctx, duk_idx_t target, DispId id, MemberForm f
     PushReferenceHandler(ctx);
     duk_push_proxy(ctx, 0);
   }
+}
+
+}  // namespace
+
+void PushMemberValue(duk_context* ctx, duk_idx_t target, DispId id, MemberForm form,
+                     duk_idx_t spelling) {
+  target = duk_require_normalize_index(ctx, target);
+  const bool by_spelling = spelling != DUK_INVALID_INDEX;
+  if (by_spelling) {
+    spelling = duk_require_normalize_index(ctx, spelling);
+    if (form == MemberForm::kFunction) {
+      PushTable(ctx, target, kFunctionSpellingsKey);
+    } else {
+      PushTable(ctx, target, kReferenceSpellingsKey);
+    }
+    duk_dup(ctx, spelling);
+    if (duk_get_prop(ctx, -2)) {
+      duk_remove(ctx, -2);
+      return;
+    }
+    duk_pop(ctx);  // [... spellings]
+  }
+  if (form == MemberForm::kFunction) {
+    PushTable(ctx, target, kFunctionsKey);
+  } else {
+    PushTable(ctx, target, kReferencesKey);
+  }
   duk_push_int(ctx, id);
-  duk_dup(ctx, -2);
-  duk_put_prop(ctx, -4);
-  duk_remove(ctx, -2);
+  if (!duk_get_prop(ctx, -2)) {
+    duk_pop(ctx);
+    MakeMemberValue(ctx, target, id, form);
+    duk_push_int(ctx, id);
+    duk_dup(ctx, -2);
+    duk_put_prop(ctx, -4);
+  }
+  duk_remove(ctx, -2);  // [... (spellings) value]
+  if (by_spelling) {
+    duk_dup(ctx, spelling);
+    duk_dup(ctx, -2);
+    duk_put_prop(ctx, -4);
+    duk_remove(ctx, -2);
+  }
 }
 
 bool IsPropertyReference(duk_context* ctx, duk_idx_t index) {
