@@ -26,4 +26,11 @@ void DefineGlobalObject(duk_context* ctx, const char* name, automation::IDispatc
   });
 }
 
+void ReleaseObjects(duk_context* ctx) {
+  (void)bridge::Guarded(ctx, [ctx]() -> duk_ret_t {
+    bridge::BridgeState::Of(ctx).ReleaseObjects(ctx);
+    return 0;
+  });
+}
+
 }  // namespace arbora::host

@@ -23,7 +23,10 @@
 // See dispatch_traps.h for every rule and values.h for the conversions.
 //
 // The bridge holds one reference to each object a script has been given
-// and releases them all when the heap is destroyed.
+// and releases them all when the heap is destroyed, or earlier by
+// ReleaseObjects. Nothing is made per object but its script value: names
+// are resolved once per class (bridged_class.h), and no value has a
+// finalizer.
 //
 // Every function here runs on the thread that owns the heap, inside a
 // protected call (ScriptContext::CallProtected) or a native function: it
@@ -40,5 +43,11 @@ void InstallBridge(duk_context* ctx);
 // Defines the global `name` as the value for `object` (null when it is
 // null), read-only and permanent, as the page's own objects are.
 void DefineGlobalObject(duk_context* ctx, const char* name, automation::IDispatch* object);
+
+// Releases every object the heap's scripts were given, at once, for a heap
+// that outlives its page: a value a script still holds raises a TypeError
+// from then on, and the objects given later get new values. What the
+// bridge knows of classes stays.
+void ReleaseObjects(duk_context* ctx);
 
 }  // namespace arbora::host

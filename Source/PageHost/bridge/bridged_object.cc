@@ -1,5 +1,7 @@
 #include "PageHost/bridge/bridged_object.h"
 
+#include <array>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -80,12 +82,15 @@ void PushDispatch(duk_context* ctx, IDispatch* object) {
   const IUnknown* identity = automation::IdentityOf(object);
   if (identity == nullptr) ThrowStatus(ctx, automation::errors::NoInterface());
   if (state.PushKnown(ctx, identity)) return;
+  const automation::DispatchTable* table = object->TypeInfo();
+  BridgedClass* klass = table != nullptr ? &state.ClassOf(ctx, *table) : nullptr;
   duk_push_c_function(ctx, &CallObject, DUK_VARARGS);
-  duk_push_pointer(ctx, const_cast<IUnknown*>(identity));
-  duk_put_prop_string(ctx, -2, kIdentityKey);
+  duk_push_number(ctx, state.next_slot());
+  duk_put_prop_literal(ctx, -2, kSlotKey);
   PushProxyHandler(ctx);
   duk_push_proxy(ctx, 0);
-  state.Add(ctx, identity, {.dispatch = Ref<IDispatch>(object), .unknown = nullptr});
+  state.Add(ctx, identity,
+            {.dispatch = Ref<IDispatch>(object), .unknown = nullptr, .klass = klass});
 }
 
 void PushUnknown(duk_context* ctx, IUnknown* object) {
@@ -102,8 +107,8 @@ void PushUnknown(duk_context* ctx, IUnknown* object) {
   if (identity == nullptr) ThrowStatus(ctx, automation::errors::NoInterface());
   if (state.PushKnown(ctx, identity)) return;
   duk_push_object(ctx);
-  duk_push_pointer(ctx, identity);
-  duk_put_prop_string(ctx, -2, kIdentityKey);
+  duk_push_number(ctx, state.next_slot());
+  duk_put_prop_literal(ctx, -2, kSlotKey);
   // Nothing a script could do with it but hand it to Enumerator.
   duk_freeze(ctx, -1);
   state.Add(ctx, identity, {.dispatch = nullptr, .unknown = Ref<IUnknown>(identity)});
@@ -111,30 +116,35 @@ void PushUnknown(duk_context* ctx, IUnknown* object) {
 
 const BridgeState::Held* HeldAt(duk_context* ctx, duk_idx_t index) {
   if (!duk_is_object(ctx, index)) return nullptr;
-  duk_get_prop_string(ctx, index, kIdentityKey);
-  const auto* identity = static_cast<const IUnknown*>(duk_get_pointer(ctx, -1));
+  duk_get_prop_literal(ctx, index, kSlotKey);
+  const double slot = duk_get_number_default(ctx, -1, 0);
   duk_pop(ctx);
-  if (identity == nullptr) return nullptr;
-  return BridgeState::Of(ctx).Find(identity);
+  if (slot == 0) return nullptr;
+  return BridgeState::Of(ctx).AtSlot(slot);
 }
 
 Ref<IDispatch> DispatchAt(duk_context* ctx, duk_idx_t index) {
   return DispatchOfHeld(ctx, HeldAt(ctx, index));
 }
 
-Ref<IDispatch> DispatchOf(duk_context* ctx, const IUnknown* identity) {
-  return DispatchOfHeld(ctx, BridgeState::Of(ctx).Find(identity));
+Ref<IDispatch> DispatchInSlot(duk_context* ctx, double slot) {
+  return DispatchOfHeld(ctx, BridgeState::Of(ctx).AtSlot(slot));
 }
 
 duk_ret_t InvokeWithArguments(duk_context* ctx, IDispatch& object, DispId id, duk_idx_t first) {
   duk_idx_t end = duk_get_top(ctx);
   while (end > first && duk_is_undefined(ctx, end - 1)) --end;
-  std::vector<Variant> args;
-  args.reserve(static_cast<size_t>(end - first));
-  for (duk_idx_t i = first; i < end; ++i) {
-    automation::ErrorOr<Variant> arg = ArgumentAt(ctx, i);
-    if (!arg.ok()) ThrowStatus(ctx, arg.status());
-    args.push_back(std::move(arg).value());
+  const auto count = static_cast<size_t>(end - first);
+  std::array<Variant, kInlineArguments> inline_args;
+  std::vector<Variant> more;
+  std::span<Variant> args(inline_args.data(), count <= kInlineArguments ? count : 0);
+  if (count > kInlineArguments) {
+    more.resize(count);
+    args = more;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const automation::Status s = ArgumentAt(ctx, first + static_cast<duk_idx_t>(i), args[i]);
+    if (!s.ok()) ThrowStatus(ctx, s);
   }
   Variant result;
   const automation::Status s = object.Invoke(

@@ -1,13 +1,14 @@
 #include "PageHost/bridge/dispatch_traps.h"
 
-#include <algorithm>
 #include <span>
+#include <string_view>
+#include <utility>
 
-#include "Automation/dispatch_table.h"
 #include "Automation/errors.h"
 #include "Automation/variant.h"
 #include "PageHost/bridge/automation_error.h"
 #include "PageHost/bridge/bridge_state.h"
+#include "PageHost/bridge/bridged_class.h"
 #include "PageHost/bridge/bridged_object.h"
 #include "PageHost/bridge/engine_text.h"
 #include "PageHost/bridge/member_function.h"
@@ -26,32 +27,6 @@ using automation::StatusCode;
 using automation::Variant;
 namespace errors = automation::errors;
 
-// What reading a member gives, as the object's type information says.
-enum class Reading {
-  kFunction,   // a method: it must be called
-  kReference,  // a get with parameters: it may be called or used as a value
-  kValue,      // it is read now
-  kNone,       // it cannot be read
-  kUnknown,    // no type information for it
-};
-
-const automation::MemberInfo* MemberOf(const IDispatch& object, DispId id) {
-  const automation::DispatchTable* table = object.TypeInfo();
-  return table != nullptr ? table->FindMember(id) : nullptr;
-}
-
-bool Has(const automation::MemberInfo& member, InvokeKind kind) {
-  return std::find(member.kinds.begin(), member.kinds.end(), kind) != member.kinds.end();
-}
-
-Reading ReadingOf(const IDispatch& object, DispId id) {
-  const automation::MemberInfo* member = MemberOf(object, id);
-  if (member == nullptr) return Reading::kUnknown;
-  if (Has(*member, InvokeKind::kMethod)) return Reading::kFunction;
-  if (!Has(*member, InvokeKind::kPropertyGet)) return Reading::kNone;
-  return member->params.empty() ? Reading::kValue : Reading::kReference;
-}
-
 // Whether a failed property get without arguments says the member wants to
 // be called rather than read.
 bool WantsCall(StatusCode code) {
@@ -64,42 +39,98 @@ bool IsName(duk_context* ctx, duk_idx_t index) {
   return duk_is_string(ctx, index) && !duk_is_symbol(ctx, index);
 }
 
+// The object the proxy target at `index` stands for. Raises a TypeError
+// when it is no longer held.
+const BridgeState::Held& HeldTarget(duk_context* ctx, duk_idx_t index) {
+  const BridgeState::Held* held = HeldAt(ctx, index);
+  if (held == nullptr || !held->dispatch) {
+    (void)duk_error(ctx, DUK_ERR_TYPE_ERROR, "not an Automation object");
+  }
+  return *held;
+}
+
+Resolution ResolveByObject(IDispatch& object, automation::StringView name);
+
+// What the name at `key` means to `held`'s object: through its class when
+// it has one, else asked of the object itself.
+Resolution Resolve(duk_context* ctx, const BridgeState::Held& held, duk_idx_t key) {
+  if (held.klass != nullptr) return held.klass->Resolve(ctx, key);
+  const automation::String name = TextAt(ctx, key);
+  if (name == u"toString") return Resolution::Conversion(Resolution::Kind::kToString);
+  if (name == u"valueOf") return Resolution::Conversion(Resolution::Kind::kValueOf);
+  return ResolveByObject(*held.dispatch, name);
+}
+
 bool IsConversionName(automation::StringView name) {
   return name == u"toString" || name == u"valueOf";
 }
 
-// Raises the failure to resolve `name`: 438 naming it for a name the
-// object does not know, any other failure as it is.
-[[noreturn]] void ThrowNameFailure(duk_context* ctx, const Status& status,
-                                   automation::StringView name) {
-  if (status.code() == errors::kUnknownNameCode) ThrowStatus(ctx, errors::UnsupportedMember(name));
+// A member named `name`, asked of the object itself.
+Resolution ResolveByObject(IDispatch& object, automation::StringView name) {
+  automation::ErrorOr<DispId> id = object.GetIdOfName(name);
+  if (!id.ok()) return Resolution::Failure(std::move(id).status());
+  return Resolution::Of(
+      {.id = *id, .reading = Reading::kUnknown, .has_set = false, .known = false});
+}
+
+// The same, but a name the conversions take when read is looked up as a
+// member: assigning to it assigns the member of that name, if any.
+Resolution ResolveAssigned(duk_context* ctx, const BridgeState::Held& held, duk_idx_t key) {
+  Resolution found = Resolve(ctx, held, key);
+  if (found.kind == Resolution::Kind::kToString || found.kind == Resolution::Kind::kValueOf) {
+    const automation::String name = TextAt(ctx, key);
+    found = held.klass != nullptr ? held.klass->ResolveMember(name)
+                                  : ResolveByObject(*held.dispatch, name);
+  }
+  return found;
+}
+
+// Raises the failure to resolve the name at `key`: 438 naming it for a name
+// the object does not know, any other failure as it is.
+[[noreturn]] void ThrowNameFailure(duk_context* ctx, const Status& status, duk_idx_t key) {
+  if (status.code() == errors::kUnknownNameCode) {
+    ThrowStatus(ctx, errors::UnsupportedMember(TextAt(ctx, key)));
+  }
   ThrowStatus(ctx, status);
+}
+
+// Whether the name at `key` is "prototype", which the engine reads of
+// whatever `new` is applied to.
+bool IsPrototypeName(duk_context* ctx, duk_idx_t key) {
+  duk_size_t length = 0;
+  const char* bytes = duk_get_lstring(ctx, key, &length);
+  return std::string_view(bytes, length) == "prototype";
 }
 
 // [target key receiver]
 duk_ret_t GetTrap(duk_context* ctx) {
   return Guarded(ctx, [ctx]() -> duk_ret_t {
     if (!IsName(ctx, 1)) return 0;
-    const automation::String name = TextAt(ctx, 1);
-    if (IsConversionName(name)) {
-      PushConversion(ctx, name == u"toString" ? Conversion::kToString : Conversion::kValueOf);
-      return 1;
+    const BridgeState::Held& held = HeldTarget(ctx, 0);
+    const Resolution found = Resolve(ctx, held, 1);
+    switch (found.kind) {
+      case Resolution::Kind::kToString:
+        PushConversion(ctx, Conversion::kToString);
+        return 1;
+      case Resolution::Kind::kValueOf:
+        PushConversion(ctx, Conversion::kValueOf);
+        return 1;
+      case Resolution::Kind::kFailure:
+        // Undefined for an unknown "prototype" lets `new obj()` refuse with
+        // the TypeError the engine gives.
+        if (found.status.code() == errors::kUnknownNameCode && IsPrototypeName(ctx, 1)) return 0;
+        ThrowNameFailure(ctx, found.status, 1);
+      case Resolution::Kind::kMember:
+        break;
     }
-    const Ref<IDispatch> object = DispatchAt(ctx, 0);
-    const automation::ErrorOr<DispId> found = object->GetIdOfName(name);
-    if (!found.ok()) {
-      // The engine reads "prototype" of whatever `new` is applied to;
-      // undefined lets the call itself refuse, with the TypeError it gives.
-      if (found.status().code() == errors::kUnknownNameCode && name == u"prototype") return 0;
-      ThrowNameFailure(ctx, found.status(), name);
-    }
-    const DispId id = *found;
-    switch (ReadingOf(*object, id)) {
+    const ScriptMember& member = found.member;
+    const duk_idx_t spelling = member.known ? 1 : DUK_INVALID_INDEX;
+    switch (member.reading) {
       case Reading::kFunction:
-        PushMemberValue(ctx, 0, id, MemberForm::kFunction);
+        PushMemberValue(ctx, 0, member.id, MemberForm::kFunction, spelling);
         return 1;
       case Reading::kReference:
-        PushMemberValue(ctx, 0, id, MemberForm::kPropertyReference);
+        PushMemberValue(ctx, 0, member.id, MemberForm::kPropertyReference, spelling);
         return 1;
       case Reading::kNone:
         ThrowStatus(ctx, errors::MemberNotFound());
@@ -107,11 +138,13 @@ duk_ret_t GetTrap(duk_context* ctx) {
       case Reading::kUnknown:
         break;
     }
+    // Held on to: the get may drop the script's last way to the object.
+    const Ref<IDispatch> object = held.dispatch;
     Variant value;
-    const Status s = object->Invoke(id, InvokeKind::kPropertyGet, {}, &value);
+    const Status s = object->Invoke(member.id, InvokeKind::kPropertyGet, {}, &value);
     if (!s.ok()) {
-      if (MemberOf(*object, id) == nullptr && WantsCall(s.code())) {
-        PushMemberValue(ctx, 0, id, MemberForm::kFunction);
+      if (member.reading == Reading::kUnknown && WantsCall(s.code())) {
+        PushMemberValue(ctx, 0, member.id, MemberForm::kFunction, DUK_INVALID_INDEX);
         return 1;
       }
       ThrowStatus(ctx, s);
@@ -128,20 +161,18 @@ Status Assign(IDispatch& object, DispId id, InvokeKind kind, const Variant& valu
 // Assigns an object or null: by reference when the member has a set, else
 // by value. Without type information the likelier kind is tried first and
 // the other when the member has no entry of that kind.
-Status AssignReference(IDispatch& object, DispId id, const Variant& reference,
+Status AssignReference(IDispatch& object, const ScriptMember& member, const Variant& reference,
                        const Variant& value) {
-  const automation::MemberInfo* member = MemberOf(object, id);
-  if (member != nullptr) {
-    return Has(*member, InvokeKind::kPropertySet)
-               ? Assign(object, id, InvokeKind::kPropertySet, reference)
-               : Assign(object, id, InvokeKind::kPropertyLet, value);
+  if (member.known) {
+    return member.has_set ? Assign(object, member.id, InvokeKind::kPropertySet, reference)
+                          : Assign(object, member.id, InvokeKind::kPropertyLet, value);
   }
   const bool reference_first = !reference.IsNothing();
   const InvokeKind first = reference_first ? InvokeKind::kPropertySet : InvokeKind::kPropertyLet;
   const InvokeKind second = reference_first ? InvokeKind::kPropertyLet : InvokeKind::kPropertySet;
-  Status s = Assign(object, id, first, reference_first ? reference : value);
+  Status s = Assign(object, member.id, first, reference_first ? reference : value);
   if (s.code() == errors::kMemberNotFoundCode) {
-    s = Assign(object, id, second, reference_first ? value : reference);
+    s = Assign(object, member.id, second, reference_first ? value : reference);
   }
   return s;
 }
@@ -153,20 +184,20 @@ duk_ret_t SetTrap(duk_context* ctx) {
       duk_push_false(ctx);
       return 1;
     }
-    const Ref<IDispatch> object = DispatchAt(ctx, 0);
-    const automation::String name = TextAt(ctx, 1);
-    const automation::ErrorOr<DispId> found = object->GetIdOfName(name);
-    if (!found.ok()) ThrowNameFailure(ctx, found.status(), name);
-    const DispId id = *found;
+    const BridgeState::Held& held = HeldTarget(ctx, 0);
+    const Resolution found = ResolveAssigned(ctx, held, 1);
+    if (found.kind != Resolution::Kind::kMember) ThrowNameFailure(ctx, found.status, 1);
+    const Ref<IDispatch> object = held.dispatch;
     Status s;
     if (duk_is_null(ctx, 2)) {
-      s = AssignReference(*object, id, Variant::Object(nullptr), Variant::Null());
+      s = AssignReference(*object, found.member, Variant::Object(nullptr), Variant::Null());
     } else {
-      automation::ErrorOr<Variant> value = AssignedAt(ctx, 2);
-      if (!value.ok()) ThrowStatus(ctx, value.status());
-      s = value->type() == automation::VarType::kDispatch
-              ? AssignReference(*object, id, *value, *value)
-              : Assign(*object, id, InvokeKind::kPropertyLet, *value);
+      Variant value;
+      s = AssignedAt(ctx, 2, value);
+      if (!s.ok()) ThrowStatus(ctx, s);
+      s = value.type() == automation::VarType::kDispatch
+              ? AssignReference(*object, found.member, value, value)
+              : Assign(*object, found.member.id, InvokeKind::kPropertyLet, value);
     }
     if (!s.ok()) ThrowStatus(ctx, s);
     duk_push_true(ctx);
@@ -177,11 +208,8 @@ duk_ret_t SetTrap(duk_context* ctx) {
 // [target key]
 duk_ret_t HasTrap(duk_context* ctx) {
   return Guarded(ctx, [ctx]() -> duk_ret_t {
-    bool known = false;
-    if (IsName(ctx, 1)) {
-      const automation::String name = TextAt(ctx, 1);
-      known = IsConversionName(name) || DispatchAt(ctx, 0)->GetIdOfName(name).ok();
-    }
+    const bool known =
+        IsName(ctx, 1) && Resolve(ctx, HeldTarget(ctx, 0), 1).kind != Resolution::Kind::kFailure;
     duk_push_boolean(ctx, known);
     return 1;
   });

@@ -1,5 +1,6 @@
 #include "PageHost/bridge/engine_text.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "Base/utf.h"
@@ -13,11 +14,14 @@ bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 }  // namespace
 
 automation::String FromEngineString(std::string_view bytes) {
-  automation::String text;
-  text.reserve(bytes.size());
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t n = bytes.size();
-  size_t i = 0;
+  // Most text is ASCII: widened at once, up to the first byte that is not.
+  size_t i =
+      static_cast<size_t>(std::find_if(p, p + n, [](unsigned char c) { return c >= 0x80; }) - p);
+  automation::String text(p, p + i);
+  if (i == n) return text;
+  text.reserve(n);
   while (i < n) {
     const unsigned char c = p[i];
     if (c < 0x80) {
@@ -77,6 +81,16 @@ automation::String TextAt(duk_context* ctx, duk_idx_t index) {
 }
 
 void PushText(duk_context* ctx, automation::StringView text) {
+  // Short ASCII text, the usual result, goes to the engine without a copy
+  // on the heap.
+  constexpr size_t kShort = 256;
+  if (text.size() <= kShort &&
+      std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x80; })) {
+    char bytes[kShort];
+    std::copy(text.begin(), text.end(), bytes);
+    duk_push_lstring(ctx, bytes, text.size());
+    return;
+  }
   const std::string bytes = ToEngineString(text);
   duk_push_lstring(ctx, bytes.data(), bytes.size());
 }

@@ -28,7 +28,8 @@ constexpr char kEnumerationKey[] = DUK_HIDDEN_SYMBOL("ArboraEnumeration");
 // The enumerator for the collection at `index`: an object, or a property
 // reference whose value is one (`new Enumerator(Request.QueryString)`).
 ErrorOr<Ref<IEnumVariant>> EnumeratorFor(duk_context* ctx, duk_idx_t index) {
-  ARBORA_TRY_ASSIGN(const Variant source, ArgumentAt(ctx, index));
+  Variant source;
+  ARBORA_TRY(ArgumentAt(ctx, index, source));
   if (source.type() == automation::VarType::kDispatch && source.object() != nullptr) {
     return automation::EnumeratorOf(*source.object());
   }

@@ -31,8 +31,12 @@ enum class MemberForm {
 };
 
 // Pushes the value member `id` of the object whose proxy target is at
-// `target` reads as, in `form`.
-void PushMemberValue(duk_context* ctx, duk_idx_t target, automation::DispId id, MemberForm form);
+// `target` reads as, in `form`. `spelling`, when not DUK_INVALID_INDEX, is
+// the name the script read it by, which names this member in this form for
+// every object of the class (true of names resolved by type information);
+// the value is then kept under that spelling too.
+void PushMemberValue(duk_context* ctx, duk_idx_t target, automation::DispId id, MemberForm form,
+                     duk_idx_t spelling);
 
 // Whether the value at `index` is a property reference.
 bool IsPropertyReference(duk_context* ctx, duk_idx_t index);

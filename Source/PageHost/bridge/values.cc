@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "Automation/errors.h"
 #include "PageHost/bridge/bridged_object.h"
@@ -29,40 +30,55 @@ Variant NumberVariant(double value) {
 
 enum class Use { kArgument, kAssigned };
 
-ErrorOr<Variant> VariantAt(duk_context* ctx, duk_idx_t index, Use use) {
+automation::Status VariantAt(duk_context* ctx, duk_idx_t index, Use use, Variant& out) {
   switch (duk_get_type(ctx, index)) {
     case DUK_TYPE_NONE:
     case DUK_TYPE_UNDEFINED:
-      return use == Use::kArgument ? Variant::Missing() : Variant();
+      out = use == Use::kArgument ? Variant::Missing() : Variant();
+      return {};
     case DUK_TYPE_NULL:
-      return Variant::Null();
+      out = Variant::Null();
+      return {};
     case DUK_TYPE_BOOLEAN:
-      return Variant::Bool(duk_get_boolean(ctx, index) != 0);
+      out = Variant::Bool(duk_get_boolean(ctx, index) != 0);
+      return {};
     case DUK_TYPE_NUMBER:
-      return NumberVariant(duk_get_number(ctx, index));
+      out = NumberVariant(duk_get_number(ctx, index));
+      return {};
     case DUK_TYPE_STRING:
       if (duk_is_symbol(ctx, index)) break;
-      return Variant::Text(TextAt(ctx, index));
+      out = Variant::Text(TextAt(ctx, index));
+      return {};
     case DUK_TYPE_OBJECT:
       if (const BridgeState::Held* held = HeldAt(ctx, index)) {
-        return held->dispatch ? Variant::Object(held->dispatch) : Variant::Unknown(held->unknown);
+        out = held->dispatch ? Variant::Object(held->dispatch) : Variant::Unknown(held->unknown);
+        return {};
       }
-      if (IsPropertyReference(ctx, index)) return ReadPropertyReference(ctx, index);
+      if (IsPropertyReference(ctx, index)) {
+        ErrorOr<Variant> value = ReadPropertyReference(ctx, index);
+        if (!value.ok()) {
+          out = Variant();
+          return value.status();
+        }
+        out = std::move(value).value();
+        return {};
+      }
       break;
     default:
       break;
   }
+  out = Variant();
   return automation::errors::TypeMismatch();
 }
 
 }  // namespace
 
-ErrorOr<Variant> ArgumentAt(duk_context* ctx, duk_idx_t index) {
-  return VariantAt(ctx, index, Use::kArgument);
+automation::Status ArgumentAt(duk_context* ctx, duk_idx_t index, Variant& out) {
+  return VariantAt(ctx, index, Use::kArgument, out);
 }
 
-ErrorOr<Variant> AssignedAt(duk_context* ctx, duk_idx_t index) {
-  return VariantAt(ctx, index, Use::kAssigned);
+automation::Status AssignedAt(duk_context* ctx, duk_idx_t index, Variant& out) {
+  return VariantAt(ctx, index, Use::kAssigned, out);
 }
 
 void PushVariant(duk_context* ctx, const Variant& value) {

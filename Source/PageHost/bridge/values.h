@@ -23,12 +23,12 @@
 
 namespace arbora::host::bridge {
 
-// The value at `index` as an argument. Errors: type mismatch; a property
-// reference's own.
-automation::ErrorOr<automation::Variant> ArgumentAt(duk_context* ctx, duk_idx_t index);
-// The value at `index` as a value assigned to a property. Errors as
-// ArgumentAt's.
-automation::ErrorOr<automation::Variant> AssignedAt(duk_context* ctx, duk_idx_t index);
+// Stores the value at `index` as an argument in `out`, whatever `out` held
+// (a string's text is decoded once, into `out`). Errors: type mismatch; a
+// property reference's own; `out` is then Empty.
+automation::Status ArgumentAt(duk_context* ctx, duk_idx_t index, automation::Variant& out);
+// The same for a value assigned to a property.
+automation::Status AssignedAt(duk_context* ctx, duk_idx_t index, automation::Variant& out);
 
 // Pushes `value`, read through references.
 void PushVariant(duk_context* ctx, const automation::Variant& value);

@@ -246,5 +246,44 @@ TEST_F(DispatchTest, ObjectsMadeByMembersLiveUntilTheHeapIsDestroyed) {
   EXPECT_EQ(live_objects, 0);
 }
 
+// Names are resolved once per class and spelling; what a spelling gives
+// must still belong to the object it was read from.
+TEST_F(DispatchTest, SpellingsOfOneClassServeEachObjectApart) {
+  auto a = MakeRef<Widget>();
+  a->caption = u"a";
+  auto b = MakeRef<Widget>();
+  b->caption = u"b";
+  a->value = Variant::Text(u"va");
+  b->value = Variant::Text(u"vb");
+  Define("a", a.get());
+  Define("b", b.get());
+  EXPECT_EQ(Output("out(a.caption); out(b.caption); out(b.CAPTION); out(a.CAPTION);"
+                   "var fa = a.format, fb = b.format;"
+                   "out(fa === a.Format); out(fa === fb); a.Caption = 'x';"
+                   "out(b.Label === b.label); out(a.Label === b.Label);"
+                   "out(fb('y') + a.caption + b.caption); out('CaPtIoN' in b);"
+                   "out(b.Label + a.label);"),
+            "a;b;b;a;true;false;true;false;yxb;true;vbva;");
+  EXPECT_EQ(a->caption, u"x");
+}
+
+TEST_F(DispatchTest, ReleasedObjectsAreLetGoAndTheHeapGoesOn) {
+  auto w = MakeRef<Widget>();
+  w->caption = u"first";
+  Define("w", w.get());
+  EXPECT_EQ(Output("var kept = w, kept_format = w.Format; out(kept.Caption);"), "first;");
+  EXPECT_EQ(RefCount(*w), 2u);
+  Protected([](duk_context* ctx) { ReleaseObjects(ctx); });
+  EXPECT_EQ(RefCount(*w), 1u);
+  EXPECT_EQ(Output("try { kept.Caption; } catch (e) { out(e instanceof TypeError); }"
+                   "try { kept_format('x'); } catch (e) { out(e instanceof TypeError); }"
+                   "try { '' + kept; } catch (e) { out(e instanceof TypeError); }"),
+            "true;true;true;");
+  // Given again, the object is a new value that works as before.
+  Define("again", w.get());
+  EXPECT_EQ(Output("out(again.caption); out(again === kept); out(again.Format('ab', 3));"),
+            "first;false;.ab;");
+}
+
 }  // namespace
 }  // namespace arbora::host::testing

@@ -106,6 +106,12 @@ class ScriptHeap {
   // The ScriptHeap that `ctx` belongs to. REQUIRES: ctx was made by Create.
   static ScriptHeap& Of(duk_context* ctx);
 
+  // For the bridge's state of this heap (PageHost/bridge/bridge_state.h),
+  // which it reaches at every access to a host object: cheaper here than
+  // in any engine object. The bridge sets and clears it; null when none.
+  void set_bridge_state(void* state) { bridge_state_ = state; }
+  void* bridge_state() const { return bridge_state_; }
+
   // The engine's hooks. ShouldStop asks the deadline at once; PollStop,
   // called far more often, only every so many calls, and answers as
   // ShouldStop did in between (true, once true).
@@ -135,6 +141,7 @@ class ScriptHeap {
   bool fatal_ = false;
   std::string fatal_message_;
   void* owner_ = nullptr;
+  void* bridge_state_ = nullptr;
 };
 
 // Makes `heap` the one the engine's hook without user data asks, on this
