@@ -232,6 +232,28 @@ const std::vector<Option>& Options() {
        [](const HostSettings& d, HostCommand) {
          return std::to_string(d.runner.compiler.parse.default_code_page);
        }},
+      {"--session-timeout", "MINUTES", kServe,
+       "Session.Timeout of a new session: how long it lives unused",
+       [](std::string_view value, HostSettings& s) {
+         long minutes = 0;
+         if (!ToNumber(value, 1, 525600, minutes)) {
+           return RangeError("a number of minutes", 1, 525600);
+         }
+         s.runner.session.timeout_minutes = static_cast<int32_t>(minutes);
+         return std::string();
+       },
+       [](const HostSettings& d, HostCommand) {
+         return std::to_string(d.runner.session.timeout_minutes);
+       }},
+      {"--secure-cookies", "", kServe,
+       "send the session cookie with the secure attribute (for sites served over HTTPS)",
+       [](std::string_view, HostSettings& s) {
+         s.runner.session.secure_cookies = true;
+         return std::string();
+       },
+       [](const HostSettings& d, HostCommand) {
+         return std::string(d.runner.session.secure_cookies ? "on" : "off");
+       }},
       {"--query", "QS", kRender, "the query string the page is requested with",
        [](std::string_view value, HostSettings& s) {
          s.query = value;
