@@ -54,6 +54,7 @@ class StateSite : public ServedSite {
 
   // The id a Set-Cookie field of the session carries.
   static std::string IdOf(const std::string& field) {
+    if (field.empty()) return {};
     const size_t start = kSessionCookie.size() + 1;
     return field.substr(start, field.find(';') - start);
   }
