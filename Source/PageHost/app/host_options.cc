@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <string_view>
 
 #include "PageHost/script/code_page.h"
+#include "PageHost/state/redis_session_store.h"
 
 namespace arbora::host {
 
@@ -231,6 +233,47 @@ const std::vector<Option>& Options() {
        },
        [](const HostSettings& d, HostCommand) {
          return std::to_string(d.runner.compiler.parse.default_code_page);
+       }},
+      {"--session-timeout", "MINUTES", kServe,
+       "Session.Timeout of a new session: how long it lives unused",
+       [](std::string_view value, HostSettings& s) {
+         long minutes = 0;
+         if (!ToNumber(value, 1, 525600, minutes)) {
+           return RangeError("a number of minutes", 1, 525600);
+         }
+         s.runner.session.timeout_minutes = static_cast<int32_t>(minutes);
+         return std::string();
+       },
+       [](const HostSettings& d, HostCommand) {
+         return std::to_string(d.runner.session.timeout_minutes);
+       }},
+      {"--session-store", "memory|redis://HOST:PORT[/DB]", kServe,
+       "where sessions are kept: in this process, or in Redis, shared by every host that "
+       "names it (a password comes from $ARBORA_SESSION_STORE_PASSWORD)",
+       [](std::string_view value, HostSettings& s) {
+         if (value == "memory") {
+           s.runner.session_store = nullptr;
+           return std::string();
+         }
+         std::optional<RedisAddress> address = ParseRedisUrl(value);
+         if (!address) return std::string("memory or redis://HOST:PORT[/DB]");
+         RedisStoreOptions options;
+         options.address = std::move(*address);
+         if (const char* password = std::getenv("ARBORA_SESSION_STORE_PASSWORD")) {
+           options.password = password;
+         }
+         s.runner.session_store = NewRedisSessionStore(std::move(options));
+         return std::string();
+       },
+       [](const HostSettings&, HostCommand) { return std::string("memory"); }},
+      {"--secure-cookies", "", kServe,
+       "send the session cookie with the secure attribute (for sites served over HTTPS)",
+       [](std::string_view, HostSettings& s) {
+         s.runner.session.secure_cookies = true;
+         return std::string();
+       },
+       [](const HostSettings& d, HostCommand) {
+         return std::string(d.runner.session.secure_cookies ? "on" : "off");
        }},
       {"--query", "QS", kRender, "the query string the page is requested with",
        [](std::string_view value, HostSettings& s) {

@@ -7,6 +7,8 @@
 #include "Automation/dispatch_object.h"
 #include "PageHost/objects/page_session.h"
 #include "PageHost/script/javascript/javascript_engine.h"
+#include "PageHost/state/application_object.h"
+#include "PageHost/state/session_object.h"
 
 namespace arbora::host {
 
@@ -57,6 +59,7 @@ PageRunner::PageRunner(SiteRoot site, PageRunnerOptions options)
   assert(options_.default_timeout.count() > 0 && options_.default_timeout <= options_.max_timeout &&
          options_.max_timeout.count() <= std::numeric_limits<int32_t>::max());
   if (!options_.error_log) options_.error_log = StandardErrorLines();
+  if (!options_.session_store) options_.session_store = NewMemorySessionStore();
 }
 
 void PageRunner::Fail(const PageRequest& request, const ScriptError& error, std::string written,
@@ -96,17 +99,35 @@ PageRun PageRunner::Run(const PageRequest& request) {
   PageSession session(request, site_folder_,
                       {.initial = options_.default_timeout, .max = options_.max_timeout});
   session.output().set_max_body(options_.max_response);
+  PageSessionState session_state(*options_.session_store, options_.session, session.output());
+  // A store that cannot be reached is no empty session: the page does not run.
+  if (automation::Status taken = session_state.Begin(request, start + session.script_timeout());
+      !taken.ok()) {
+    Fail(request, PageError(automation::ToUtf8(taken.description()), request.virtual_path), {}, {},
+         run);
+    return run;
+  }
+  const auto session_object = automation::MakeRef<SessionObject>(session_state);
+  const auto application_object = automation::MakeRef<ApplicationObject>(application_);
   ResponseOutput output(session.output());
   const ScriptStatus ran =
       (*page)->Run({.request = session.request().get(),
                     .response = session.response().get(),
                     .server = session.server().get(),
+                    .session = session_object.get(),
+                    .application = application_object.get(),
                     .output = &output,
                     .deadline = [&session, start] { return start + session.script_timeout(); }});
   // Response.End and Response.Redirect stop the script by raising; that is
   // the page ending itself, not a failure.
   const bool ended_by_page = session.output().ended();
   (void)session.End();
+  application_object->End();
+  if (automation::Status saved = session_state.End(); !saved.ok()) {
+    Fail(request, PageError(automation::ToUtf8(saved.description()), request.virtual_path), {}, {},
+         run);
+    return run;
+  }
   if (!ran.ok() && !ended_by_page) {
     Fail(request, ran.error(), session.output().body(), EncodingOf(session.output()), run);
     return run;

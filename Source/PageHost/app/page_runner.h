@@ -6,7 +6,10 @@
 // engine run it with those objects, ends the page and turns what it answered
 // into an HTTP response. JScript is the one language with an engine.
 // The page may run for Server.ScriptTimeout seconds from its start; a page
-// that changes the value while it runs moves its own deadline.
+// that changes the value while it runs moves its own deadline. It has
+// Session (its request's, taken before it runs and released after it ends,
+// so requests of one session run one at a time) and the site's
+// Application.
 //
 // A page that fails answers 500 (see error_page.h): the details for the
 // clients the `errors` option names, a generic message with the error's id
@@ -28,6 +31,9 @@
 #include "PageHost/objects/server_object.h"
 #include "PageHost/script/page_compiler.h"
 #include "PageHost/site/site_root.h"
+#include "PageHost/state/application_state.h"
+#include "PageHost/state/page_session_state.h"
+#include "PageHost/state/session_store.h"
 
 namespace arbora::host {
 
@@ -49,6 +55,10 @@ struct PageRunnerOptions {
   PageCompilerOptions compiler;
   // Where failures are logged; empty: StandardErrorLines().
   ErrorLogSink error_log;
+  // Session: the Timeout of new sessions, the cookie's secure attribute.
+  SessionSettings session;
+  // Where sessions are kept; null: in this process (NewMemorySessionStore).
+  std::shared_ptr<SessionStore> session_store;
 };
 
 struct PageRun {
@@ -77,6 +87,8 @@ class PageRunner final : public PageHandler {
   const std::filesystem::path site_folder_;
   PageCompiler compiler_;
   PageRunnerOptions options_;
+  // The site's Application, for every page this runner runs.
+  const std::shared_ptr<ApplicationState> application_ = std::make_shared<ApplicationState>();
 };
 
 }  // namespace arbora::host

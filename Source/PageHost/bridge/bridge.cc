@@ -2,6 +2,7 @@
 
 #include "PageHost/bridge/automation_error.h"
 #include "PageHost/bridge/bridged_object.h"
+#include "PageHost/bridge/call_assignment.h"
 #include "PageHost/bridge/enumerator_object.h"
 
 namespace arbora::host {
@@ -9,6 +10,7 @@ namespace arbora::host {
 void InstallBridge(duk_context* ctx) {
   (void)bridge::Guarded(ctx, [ctx]() -> duk_ret_t {
     bridge::DefineEnumerator(ctx);
+    bridge::DefineCallAssignment(ctx);
     return 0;
   });
 }

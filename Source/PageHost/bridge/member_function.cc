@@ -128,6 +128,11 @@ void PushMemberValue(duk_context* ctx, duk_idx_t target, DispId id, MemberForm f
   }
 }
 
+ReferencedMember ReferencedMemberAt(duk_context* ctx, duk_idx_t index) {
+  Member member = MemberAt(ctx, index);
+  return {std::move(member.object), member.id};
+}
+
 bool IsPropertyReference(duk_context* ctx, duk_idx_t index) {
   if (!duk_is_function(ctx, index)) return false;
   const bool reference = duk_get_prop_literal(ctx, index, kReferenceKey) != 0;

@@ -41,6 +41,15 @@ void PushMemberValue(duk_context* ctx, duk_idx_t target, automation::DispId id, 
 // Whether the value at `index` is a property reference.
 bool IsPropertyReference(duk_context* ctx, duk_idx_t index);
 
+// The object and member the reference at `index` stands for.
+// REQUIRES: IsPropertyReference(ctx, index). Raises a TypeError when the
+// object is no longer held.
+struct ReferencedMember {
+  automation::Ref<automation::IDispatch> object;
+  automation::DispId id;
+};
+ReferencedMember ReferencedMemberAt(duk_context* ctx, duk_idx_t index);
+
 // The value of the property the reference at `index` stands for: its get
 // invoked without arguments, references read through. Errors: the member's
 // own (param-not-optional for a get whose parameters are required).

@@ -84,6 +84,20 @@ Status PathOutsideSite(StringView path) {
   return Argument(u"Server.MapPath: \"" + String(path) + u"\" leads outside the site");
 }
 
+Status InvalidCookieName(StringView name) {
+  return Argument(u"Response.Cookies: \"" + String(name) +
+                  u"\" is not a cookie name (letters, digits and !#$%&'*+-.^_`|~ only)");
+}
+
+Status InvalidCookieDate(StringView text) {
+  return Argument(u"Response.Cookies.Expires: \"" + String(text) + u"\" is not a date");
+}
+
+Status InvalidCookieAttribute(StringView attribute, StringView value) {
+  return Argument(u"Response.Cookies." + String(attribute) + u": refused \"" + String(value) +
+                  u"\"");
+}
+
 Status PageOver(StringView member) { return State(String(member) + u": the page has ended"); }
 
 }  // namespace arbora::host::page_errors

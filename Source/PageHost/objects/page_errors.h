@@ -55,6 +55,14 @@ automation::Status HeadersAlreadySent(automation::StringView member);
 automation::Status BufferingOff();
 // Server.MapPath of a path that leads out of the site (or holds NUL).
 automation::Status PathOutsideSite(automation::StringView path);
+// Response.Cookies of a name that is not an HTTP token.
+automation::Status InvalidCookieName(automation::StringView name);
+// Response.Cookies(name).Expires of `text`, which reads as no date.
+automation::Status InvalidCookieDate(automation::StringView text);
+// Response.Cookies(name).`attribute` (Domain, Path, SameSite) of a value
+// the attribute cannot carry.
+automation::Status InvalidCookieAttribute(automation::StringView attribute,
+                                          automation::StringView value);
 // `member` ("Request.Form") used once the page has ended.
 automation::Status PageOver(automation::StringView member);
 

@@ -57,6 +57,8 @@ const TableFor<RequestObject>& RequestObject::Table() {
           .Get<&RequestObject::ServerVariables>()
           .Member("TotalBytes", 4, Type::Long())
           .Get<&RequestObject::TotalBytes>()
+          .Member("Cookies", 5, Type::Variant(), {{"Name", Type::Variant(), Presence::kOptional}})
+          .Get<&RequestObject::Cookies>()
           .Build();
   return table;
 }
@@ -89,6 +91,14 @@ ErrorOr<ParameterCollectionObject*> RequestObject::Variables() {
   return variables_.get();
 }
 
+ErrorOr<RequestCookiesObject*> RequestObject::CookieJar() {
+  if (!cookies_) {
+    ARBORA_TRY_ASSIGN(const PageRequest* request, Request(u"Request.Cookies"));
+    cookies_ = MakeRef<RequestCookiesObject>(ParseRequestCookies(request->headers));
+  }
+  return cookies_.get();
+}
+
 ErrorOr<const PageRequest*> RequestObject::Request(std::u16string_view member) const {
   if (!request_) return page_errors::PageOver(member);
   return request_;
@@ -106,6 +116,8 @@ ErrorOr<Variant> RequestObject::Item(const Variant& name) {
   if (query->list().Find(text)) return Variant::Object(query->Values(text));
   ARBORA_TRY_ASSIGN(ParameterCollectionObject* const form, FormFields());
   if (form->list().Find(text)) return Variant::Object(form->Values(text));
+  ARBORA_TRY_ASSIGN(RequestCookiesObject* const cookies, CookieJar());
+  if (cookies->Has(text)) return cookies->Item(name);
   ARBORA_TRY_ASSIGN(ParameterCollectionObject* const variables, Variables());
   if (const Parameter* variable = variables->list().Find(text)) {
     return Variant::Text(JoinValues(*variable));
@@ -116,6 +128,12 @@ ErrorOr<Variant> RequestObject::Item(const Variant& name) {
 ErrorOr<Variant> RequestObject::QueryString(const Variant& key) { return Select(Query(), key); }
 
 ErrorOr<Variant> RequestObject::Form(const Variant& key) { return Select(FormFields(), key); }
+
+ErrorOr<Variant> RequestObject::Cookies(const Variant& name) {
+  ARBORA_TRY_ASSIGN(RequestCookiesObject* const cookies, CookieJar());
+  if (name.IsMissing()) return Variant::Object(Ref<automation::IDispatch>(cookies));
+  return cookies->Item(name);
+}
 
 ErrorOr<Variant> RequestObject::ServerVariables(const Variant& name) {
   ARBORA_TRY_ASSIGN(ParameterCollectionObject* const variables, Variables());

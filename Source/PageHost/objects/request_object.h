@@ -4,10 +4,13 @@
 //
 //   QueryString(name) / Form(name)  the RequestValues of a parameter
 //   QueryString / Form              the whole RequestCollection
+//   Cookies(name) / Cookies         a cookie sent / all of them
+//                                   (request_cookies.h)
 //   ServerVariables(name)           a server variable as text ("" if unknown)
 //   ServerVariables                 the RequestCollection of all of them
-//   Request(name)                   QueryString, then Form, then
-//                                   ServerVariables; Empty when none has it
+//   Request(name)                   QueryString, then Form, then Cookies,
+//                                   then ServerVariables; Empty when none
+//                                   has it
 //   TotalBytes                      the body's length
 //
 // The form is the body of a request whose content type is
@@ -25,6 +28,7 @@
 #include "Automation/dispatch_object.h"
 #include "Automation/dispatch_table.h"
 #include "PageHost/objects/request_collections.h"
+#include "PageHost/objects/request_cookies.h"
 #include "PageHost/site/page_request.h"
 
 namespace arbora::host {
@@ -42,6 +46,7 @@ class RequestObject final : public automation::DispatchObject<RequestObject> {
   automation::ErrorOr<automation::Variant> Item(const automation::Variant& name);
   automation::ErrorOr<automation::Variant> QueryString(const automation::Variant& key);
   automation::ErrorOr<automation::Variant> Form(const automation::Variant& key);
+  automation::ErrorOr<automation::Variant> Cookies(const automation::Variant& name);
   automation::ErrorOr<automation::Variant> ServerVariables(const automation::Variant& name);
   automation::ErrorOr<int32_t> TotalBytes();
 
@@ -49,6 +54,7 @@ class RequestObject final : public automation::DispatchObject<RequestObject> {
   automation::ErrorOr<ParameterCollectionObject*> Query();
   automation::ErrorOr<ParameterCollectionObject*> FormFields();
   automation::ErrorOr<ParameterCollectionObject*> Variables();
+  automation::ErrorOr<RequestCookiesObject*> CookieJar();
   // The request, or page-over naming `member` once detached.
   automation::ErrorOr<const PageRequest*> Request(std::u16string_view member) const;
   // The collection `of`, or its Item(key) when a key is given.
@@ -60,6 +66,7 @@ class RequestObject final : public automation::DispatchObject<RequestObject> {
   automation::Ref<ParameterCollectionObject> query_;
   automation::Ref<ParameterCollectionObject> form_;
   automation::Ref<ParameterCollectionObject> variables_;
+  automation::Ref<RequestCookiesObject> cookies_;
 };
 
 // Whether `content_type` names a form body (its media type, before any

@@ -147,6 +147,19 @@ Status ResponseAccumulator::AddHeader(std::string name, std::string value) {
   return Status();
 }
 
+Status ResponseAccumulator::ReplaceHeader(size_t index, std::string value) {
+  if (ended_) return Status();
+  std::string& name = headers_[index].first;
+  if (!IsSafeHeaderValue(value)) return page_errors::HeaderRefused(FromUtf8(name));
+  if (!FitsHeadLine(name, value)) {
+    return page_errors::HeadLineTooLong(u"Response.Cookies",
+                                        u"the header \"" + FromUtf8(name.substr(0, 40)) + u"\"");
+  }
+  ARBORA_TRY(CheckHeadOpen("Response.Cookies"));
+  headers_[index].second = std::move(value);
+  return Status();
+}
+
 Status ResponseAccumulator::Write(std::string_view utf8) {
   if (ended_ || utf8.empty()) return Status();
   const size_t before = body_.size();

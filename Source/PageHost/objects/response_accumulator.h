@@ -143,6 +143,12 @@ class ResponseAccumulator {
   // headers-already-sent.
   automation::Status AddHeader(std::string name, std::string value);
 
+  // Replaces the value of field `index` of headers(), for a field the page
+  // rewrites while the head is open (a cookie). Nothing changes once the
+  // response has ended. Errors: header-refused for CR, LF or NUL;
+  // head-line-too-long; headers-already-sent. REQUIRES: index < headers().size().
+  automation::Status ReplaceHeader(size_t index, std::string value);
+
   // Appends UTF-8 text to the body, converted to the code page; with
   // buffering off, flushes it at once. Errors: response-too-large when the
   // body would pass max_body() (nothing of `utf8` is kept); the sink's,

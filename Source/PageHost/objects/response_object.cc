@@ -15,6 +15,7 @@ namespace arbora::host {
 namespace {
 
 using automation::ErrorOr;
+using automation::Presence;
 using automation::Status;
 using automation::String;
 using automation::StringView;
@@ -51,6 +52,12 @@ std::optional<ParsedStatus> ParseStatusLine(StringView text) {
 
 }  // namespace
 
+ResponseObject::ResponseObject() = default;
+
+ResponseObject::~ResponseObject() {
+  if (cookies_) cookies_->output = nullptr;
+}
+
 const TableFor<ResponseObject>& ResponseObject::Table() {
   static const TableFor<ResponseObject> table =
       TableBuilder<ResponseObject>({.name = "Response",
@@ -85,6 +92,9 @@ const TableFor<ResponseObject>& ResponseObject::Table() {
           .Member("CodePage", 11, Type::Long())
           .Let<&ResponseObject::SetCodePage>()
           .Get<&ResponseObject::CodePage>()
+          .Member("Cookies", 12, Type::Variant(), {{"Name", Type::Variant(), Presence::kOptional}})
+          .Let<&ResponseObject::SetCookie>()
+          .Get<&ResponseObject::Cookies>()
           .Build();
   return table;
 }
@@ -151,6 +161,25 @@ Status ResponseObject::Redirect(const String& url) {
 Status ResponseObject::End() {
   output_.End();
   return page_errors::PageEnded();
+}
+
+}  // namespace arbora::host
+
+namespace arbora::host {
+
+ErrorOr<Variant> ResponseObject::Cookies(const Variant& name) {
+  if (!cookies_) {
+    cookies_ = std::make_shared<CookieJar>(&output_);
+    cookie_collection_ = automation::MakeRef<ResponseCookiesObject>(cookies_);
+  }
+  if (name.IsMissing())
+    return Variant::Object(automation::Ref<automation::IDispatch>(cookie_collection_));
+  return cookie_collection_->Item(name);
+}
+
+Status ResponseObject::SetCookie(const Variant& name, const Variant& value) {
+  ARBORA_TRY(Cookies(Variant::Missing()).status());
+  return cookie_collection_->SetItem(name, value);
 }
 
 }  // namespace arbora::host

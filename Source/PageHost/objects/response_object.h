@@ -21,6 +21,8 @@
 //   Flush() / Clear()    commit / drop the buffered output
 //   Redirect(url)        302 to url, and ends the page
 //   End()                ends the page
+//   Cookies(name)        the cookie to send (response_cookies.h);
+//                        Cookies(name) = v sets its value
 //
 // It also answers IResponseBytes: a component's UTF-8 bytes go into the
 // same accumulator Write feeds, so they are converted, limited and refused
@@ -37,13 +39,15 @@
 #include "Automation/dispatch_table.h"
 #include "Automation/response_bytes.h"
 #include "PageHost/objects/response_accumulator.h"
+#include "PageHost/objects/response_cookies.h"
 
 namespace arbora::host {
 
 class ResponseObject final
     : public automation::DispatchObject<ResponseObject, automation::IResponseBytes> {
  public:
-  ResponseObject() = default;
+  ResponseObject();
+  ~ResponseObject() override;
   static const automation::TableFor<ResponseObject>& Table();
 
   automation::Status WriteUtf8(std::string_view utf8) noexcept override;
@@ -68,8 +72,13 @@ class ResponseObject final
   automation::Status Clear();
   automation::Status Redirect(const automation::String& url);
   automation::Status End();
+  automation::ErrorOr<automation::Variant> Cookies(const automation::Variant& name);
+  automation::Status SetCookie(const automation::Variant& name, const automation::Variant& value);
 
   ResponseAccumulator output_;
+  // Made on first use; reaches output_ until this object goes.
+  std::shared_ptr<CookieJar> cookies_;
+  automation::Ref<ResponseCookiesObject> cookie_collection_;
 };
 
 }  // namespace arbora::host

@@ -52,6 +52,10 @@ struct PageEnvironment {
   automation::IDispatch* request = nullptr;
   automation::IDispatch* response = nullptr;
   automation::IDispatch* server = nullptr;
+  // Session and Application, when the host offers them (not when a page
+  // is rendered on its own): left undefined when null.
+  automation::IDispatch* session = nullptr;
+  automation::IDispatch* application = nullptr;
   // Literal text and <%= %> values. REQUIRES: not null.
   PageOutput* output = nullptr;
   // REQUIRES: callable. Not called after Run returns.

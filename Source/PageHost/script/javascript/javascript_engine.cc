@@ -40,6 +40,10 @@ class JavaScriptEngine final : public ScriptEngine {
       DefineGlobalObject(ctx, "Request", environment.request);
       DefineGlobalObject(ctx, "Response", environment.response);
       DefineGlobalObject(ctx, "Server", environment.server);
+      if (environment.session) DefineGlobalObject(ctx, "Session", environment.session);
+      if (environment.application) {
+        DefineGlobalObject(ctx, "Application", environment.application);
+      }
     });
     if (!bound.ok()) return bound;
     return (*context)->Run(program, environment.deadline);

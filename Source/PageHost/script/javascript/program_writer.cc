@@ -1,5 +1,7 @@
 #include "PageHost/script/javascript/program_writer.h"
 
+#include "PageHost/script/javascript/call_assignment.h"
+
 namespace arbora::host {
 
 void ProgramWriter::ServerScript(int file, int line, int column,
@@ -45,13 +47,14 @@ GeneratedProgram WritePageProgram(const ParsedPage& page) {
         writer.Text(piece.file, piece.line, piece.text);
         break;
       case PagePiece::Kind::kCode:
-        writer.Code(piece.file, piece.line, piece.column, piece.text);
+        writer.Code(piece.file, piece.line, piece.column, RewriteCallAssignments(piece.text));
         break;
       case PagePiece::Kind::kExpression:
         writer.Expression(piece.file, piece.line, piece.column, piece.text);
         break;
       case PagePiece::Kind::kServerScript:
-        writer.ServerScript(piece.file, piece.line, piece.column, piece.language, piece.text);
+        writer.ServerScript(piece.file, piece.line, piece.column, piece.language,
+                            RewriteCallAssignments(piece.text));
         break;
     }
   }

@@ -1,0 +1,98 @@
+// Session end to end: the session cookie, values kept across requests,
+// expiry, Abandon, fixation refused, and one request of a session at a
+// time.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "state_site.h"
+
+namespace arbora::host {
+namespace {
+
+using testing::StateSite;
+
+class Session : public StateSite {};
+
+TEST_F(Session, KeepsValuesAcrossRequestsUnderOneUnguessableCookie) {
+  ServeWith(nullptr);
+  const Answer first = Fetch("/count.asp?v=a");
+  EXPECT_EQ(first.body, "1|2|last=a|20\n");
+  ASSERT_FALSE(first.session_cookie.empty());
+  EXPECT_EQ(first.session_cookie.substr(first.session_cookie.find(';')),
+            "; path=/; HttpOnly; SameSite=Lax");
+  const std::string id = IdOf(first.session_cookie);
+  EXPECT_EQ(id.size(), 32u);
+  EXPECT_NE(IdOf(Fetch("/count.asp").session_cookie), id) << "two sessions, one id";
+
+  const Answer second = Fetch("/count.asp?v=b", id);
+  EXPECT_EQ(second.body, "2|2|last=b|20\n");
+  EXPECT_TRUE(second.session_cookie.empty()) << "a known session's cookie is not sent again";
+}
+
+TEST_F(Session, ContentsCollection) {
+  ServeWith(nullptr);
+  EXPECT_EQ(Fetch("/contents.asp").body,
+            "b,c|two|true|0|timeout -2146828283|object kept function\n");
+}
+
+TEST_F(Session, SecureCookiesOption) {
+  ServeWith(nullptr, {.timeout_minutes = 20, .secure_cookies = true});
+  const std::string field = Fetch("/count.asp").session_cookie;
+  EXPECT_NE(field.find("; secure"), std::string::npos) << field;
+}
+
+TEST_F(Session, AnIdTheStoreDoesNotKnowIsNeverAdopted) {
+  ServeWith(nullptr);
+  const std::string planted(32, 'a');
+  const Answer answer = Fetch("/count.asp", planted);
+  EXPECT_EQ(answer.body.substr(0, 2), "1|");
+  ASSERT_FALSE(answer.session_cookie.empty());
+  EXPECT_NE(IdOf(answer.session_cookie), planted);
+  // Nor one of another shape.
+  EXPECT_NE(IdOf(Fetch("/count.asp", "x;y").session_cookie), "x");
+}
+
+TEST_F(Session, AbandonEndsTheSessionWhenThePageEnds) {
+  ServeWith(nullptr);
+  const std::string id = IdOf(Fetch("/count.asp").session_cookie);
+  EXPECT_EQ(Fetch("/count.asp?abandon=1", id).body, "2|2|last=|20|abandoned, still 2\n");
+  const Answer after = Fetch("/count.asp", id);
+  EXPECT_EQ(after.body.substr(0, 2), "1|");
+  EXPECT_NE(IdOf(after.session_cookie), id);
+}
+
+TEST_F(Session, ExpiresAfterItsTimeoutUnused) {
+  // A Timeout minute of 100 ms: the session of 20 "minutes" lives 2 s.
+  ServeWith(NewMemorySessionStore(std::chrono::milliseconds(100)));
+  const std::string id = IdOf(Fetch("/count.asp").session_cookie);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  // Each use moves the expiry on.
+  EXPECT_EQ(Fetch("/count.asp", id).body.substr(0, 2), "2|");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  EXPECT_EQ(Fetch("/count.asp", id).body.substr(0, 2), "3|");
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  const Answer expired = Fetch("/count.asp", id);
+  EXPECT_EQ(expired.body.substr(0, 2), "1|");
+  EXPECT_NE(IdOf(expired.session_cookie), id);
+}
+
+TEST_F(Session, RequestsOfOneSessionRunOneAtATime) {
+  ServeWith(nullptr);
+  const std::string id = IdOf(Fetch("/count.asp").session_cookie);
+  std::vector<std::thread> tabs;
+  std::vector<std::string> bodies(3);
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    tabs.emplace_back([&, i] { bodies[i] = Fetch("/slow.asp", id).body; });
+  }
+  for (std::thread& tab : tabs) tab.join();
+  // count.asp left n at 1; each of the three read what the one before wrote.
+  std::sort(bodies.begin(), bodies.end());
+  EXPECT_EQ(bodies, (std::vector<std::string>{"2\n", "3\n", "4\n"}));
+}
+
+}  // namespace
+}  // namespace arbora::host

@@ -1,0 +1,7 @@
+<%@ Language="JScript" %><%
+try {
+  Session("me") = Server;
+} catch (e) {
+  Response.Write(e.description);
+}
+%>
