@@ -31,18 +31,16 @@ duk_ret_t AssignToCall(duk_context* ctx) {
     }
     std::vector<Variant> args;
     const duk_size_t count = duk_get_length(ctx, 1);
-    args.reserve(count + 1);
+    args.resize(count + 1);
     for (duk_size_t i = 0; i < count; ++i) {
       duk_get_prop_index(ctx, 1, static_cast<duk_uarridx_t>(i));
-      automation::ErrorOr<Variant> arg = ArgumentAt(ctx, -1);
-      if (!arg.ok()) ThrowStatus(ctx, arg.status());
-      args.push_back(std::move(arg).value());
+      const automation::Status arg = ArgumentAt(ctx, -1, args[i]);
+      if (!arg.ok()) ThrowStatus(ctx, arg);
       duk_pop(ctx);
     }
-    automation::ErrorOr<Variant> value = AssignedAt(ctx, 2);
-    if (!value.ok()) ThrowStatus(ctx, value.status());
-    const bool is_object = value->type() == automation::VarType::kDispatch;
-    args.push_back(std::move(value).value());
+    const automation::Status value = AssignedAt(ctx, 2, args[count]);
+    if (!value.ok()) ThrowStatus(ctx, value);
+    const bool is_object = args[count].type() == automation::VarType::kDispatch;
     const InvokeKind kind =
         is_object ? InvokeKind::kPropertySet | InvokeKind::kPropertyLet : InvokeKind::kPropertyLet;
     const automation::Status s = object->Invoke(id, kind, args, nullptr);
