@@ -4,9 +4,11 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "PageHost/script/code_page.h"
+#include "PageHost/script/script_language.h"
 
 namespace arbora::host {
 
@@ -231,6 +233,17 @@ const std::vector<Option>& Options() {
        },
        [](const HostSettings& d, HostCommand) {
          return std::to_string(d.runner.compiler.parse.default_code_page);
+       }},
+      {"--default-language", "NAME", kBoth,
+       "the language of pages whose directive names none: VBScript or JScript",
+       [](std::string_view value, HostSettings& s) {
+         const std::optional<ScriptLanguage> language = LanguageNamed(value);
+         if (!language) return std::string("VBScript or JScript");
+         s.runner.compiler.parse.default_language = *language;
+         return std::string();
+       },
+       [](const HostSettings& d, HostCommand) {
+         return std::string(LanguageName(d.runner.compiler.parse.default_language));
        }},
       {"--query", "QS", kRender, "the query string the page is requested with",
        [](std::string_view value, HostSettings& s) {
