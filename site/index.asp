@@ -1,4 +1,4 @@
-<%@ Language="JScript" %>
+<%@ Language="VBScript" %>
 <!-- METADATA TYPE="TypeLib" NAME="Arbora" -->
 <!DOCTYPE html>
 <html lang="en">
@@ -23,38 +23,38 @@
 <aside>
 <div class="treeview">
 <%
-// The site's contents as a tree. The same tree is built on every request;
-// which branches are open travels in the links the tree writes, so the
-// page needs no session and no client script. tvwChild and the other
-// constants come from the component's type library (the METADATA line).
-var tv = Server.CreateObject("Arbora.ASPTreeView");
-var nodes = tv.Nodes;
+' The site's contents as a tree. The same tree is built on every request;
+' which branches are open travels in the links the tree writes, so the
+' page needs no session and no client script. tvwChild and the other
+' constants come from the component's type library (the METADATA line).
+Set tv = Server.CreateObject("Arbora.ASPTreeView")
+Set nodes = tv.Nodes
 
-nodes.Add("", tvwChild, "guide", "Guide", "folder_closed.gif", "folder_open.gif");
-nodes.Add("guide", tvwChild, "start", "Getting started", "document.gif", "", "start.html");
-nodes.Add("guide", tvwChild, "start-new", "Getting started, in a new window", "document.gif", "",
-          "start.html", "_blank", "Opens the guide in a new window");
-nodes.Add("guide", tvwChild, "pages", "Pages of this site", "document.gif", "", "#pages");
+nodes.Add "", tvwChild, "guide", "Guide", "folder_closed.gif", "folder_open.gif"
+nodes.Add "guide", tvwChild, "start", "Getting started", "document.gif", "", "start.html"
+nodes.Add "guide", tvwChild, "start-new", "Getting started, in a new window", "document.gif", "", _
+          "start.html", "_blank", "Opens the guide in a new window"
+nodes.Add "guide", tvwChild, "pages", "Pages of this site", "document.gif", "", "#pages"
 
-nodes.Add("", tvwChild, "treeview", "The tree view", "folder_closed.gif", "folder_open.gif");
-nodes.Add("treeview", tvwChild, "properties", "Properties", "document.gif", "", "#properties");
-nodes.Add("treeview", tvwChild, "styles", "Styles", "folder_closed.gif", "folder_open.gif", "#styles");
-nodes.Add("styles", tvwChild, "gallery", "All sixteen side by side", "document.gif", "", "gallery.asp");
-nodes.Add("treeview", tvwChild, "show", "Show", "document.gif", "", "#show");
+nodes.Add "", tvwChild, "treeview", "The tree view", "folder_closed.gif", "folder_open.gif"
+nodes.Add "treeview", tvwChild, "properties", "Properties", "document.gif", "", "#properties"
+nodes.Add "treeview", tvwChild, "styles", "Styles", "folder_closed.gif", "folder_open.gif", "#styles"
+nodes.Add "styles", tvwChild, "gallery", "All sixteen side by side", "document.gif", "", "gallery.asp"
+nodes.Add "treeview", tvwChild, "show", "Show", "document.gif", "", "#show"
 
-nodes.Add("", tvwChild, "nodes", "Nodes", "folder_closed.gif", "folder_open.gif");
-nodes.Add("nodes", tvwChild, "add", "Nodes.Add", "document.gif", "", "#add");
-nodes.Add("nodes", tvwChild, "node-properties", "Node properties", "document.gif", "", "#node-properties");
+nodes.Add "", tvwChild, "nodes", "Nodes", "folder_closed.gif", "folder_open.gif"
+nodes.Add "nodes", tvwChild, "add", "Nodes.Add", "document.gif", "", "#add"
+nodes.Add "nodes", tvwChild, "node-properties", "Node properties", "document.gif", "", "#node-properties"
 
-nodes.Add("", tvwChild, "state", "Request state", "folder_closed.gif", "folder_open.gif");
-nodes.Add("state", tvwChild, "links", "Links and the query string", "document.gif", "", "#state");
-var big = nodes.Add("state", tvwChild, "big", "A large tree", "document.gif", "", "big.asp");
-big.Bold = true;
+nodes.Add "", tvwChild, "state", "Request state", "folder_closed.gif", "folder_open.gif"
+nodes.Add "state", tvwChild, "links", "Links and the query string", "document.gif", "", "#state"
+Set big = nodes.Add("state", tvwChild, "big", "A large tree", "document.gif", "", "big.asp")
+big.Bold = True
 
-tv.ImagePath = "images/";
-tv.Class = "tree";
-tv.PathSeparator = " / ";
-tv.Show();
+tv.ImagePath = "images/"
+tv.Class = "tree"
+tv.PathSeparator = " / "
+tv.Show
 %>
 </div>
 <p class="selected">Selected: <%= tv.SelectedItem.FullPath %></p>
@@ -75,7 +75,9 @@ on the left is one: open a branch, then look at the address bar.</p>
 
 <h2 id="pages">Pages of this site</h2>
 <table class="plain">
-<tr><th><a href="index.asp">index.asp</a></th><td>This page: the contents as a tree, drawn in the default style.</td></tr>
+<tr><th><a href="index.asp">index.asp</a></th><td>This page: the contents as a tree, drawn in the default style, built in VBScript.</td></tr>
+<tr><th><a href="index-jscript.asp">index-jscript.asp</a></th><td>The same page with its tree built in JScript.</td></tr>
+<tr><th><a href="both.asp">both.asp</a></th><td>One tree built by each language, side by side: the same markup.</td></tr>
 <tr><th><a href="start.html">start.html</a></th><td>Getting started: a first page of your own.</td></tr>
 <tr><th><a href="gallery.asp">gallery.asp</a></th><td>The eight styles under both line styles, sixteen trees on one page.</td></tr>
 <tr><th><a href="big.asp">big.asp</a></th><td>A generated tree of up to 100&nbsp;000 nodes, with timings.</td></tr>

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "PageHost/script/code_page.h"
+#include "PageHost/script/script_language.h"
 #include "PageHost/state/redis_session_store.h"
 
 namespace arbora::host {
@@ -274,6 +276,17 @@ const std::vector<Option>& Options() {
        },
        [](const HostSettings& d, HostCommand) {
          return std::string(d.runner.session.secure_cookies ? "on" : "off");
+       }},
+      {"--default-language", "NAME", kBoth,
+       "the language of pages whose directive names none: VBScript or JScript",
+       [](std::string_view value, HostSettings& s) {
+         const std::optional<ScriptLanguage> language = LanguageNamed(value);
+         if (!language) return std::string("VBScript or JScript");
+         s.runner.compiler.parse.default_language = *language;
+         return std::string();
+       },
+       [](const HostSettings& d, HostCommand) {
+         return std::string(LanguageName(d.runner.compiler.parse.default_language));
        }},
       {"--query", "QS", kRender, "the query string the page is requested with",
        [](std::string_view value, HostSettings& s) {

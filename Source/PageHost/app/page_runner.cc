@@ -7,6 +7,7 @@
 #include "Automation/dispatch_object.h"
 #include "PageHost/objects/page_session.h"
 #include "PageHost/script/javascript/javascript_engine.h"
+#include "PageHost/script/vbscript/vbscript_page_engine.h"
 #include "PageHost/state/application_object.h"
 #include "PageHost/state/session_object.h"
 
@@ -47,6 +48,7 @@ namespace {
 ScriptEngines PageEngines(const PageRunnerOptions& options) {
   ScriptEngines engines;
   engines.Add(NewJavaScriptEngine({.memory_limit = options.max_page_memory}));
+  engines.Add(NewVBScriptEngine());
   return engines;
 }
 

@@ -27,12 +27,22 @@ struct CompiledPage {
   // engine so that it can always be run.
   std::shared_ptr<const ScriptEngine> engine;
   std::unique_ptr<const CompiledProgram> program;
+  // The page's server script blocks in the other language, compiled by that
+  // language's engine and run first, with the same objects and output
+  // (procedures of one language are not seen by the other); null when the
+  // page has none.
+  std::shared_ptr<const CompiledPage> first;
 
   // Whether every file still has the stamp it had when it was read.
   bool UpToDate() const;
 
-  // Runs the page with its engine (see ScriptEngine::Run).
+  // Runs `first`, then the page with its engine (see ScriptEngine::Run);
+  // a failure of `first` is the run's.
   ScriptStatus Run(const PageEnvironment& environment) const {
+    if (first) {
+      ScriptStatus s = first->Run(environment);
+      if (!s.ok()) return s;
+    }
     return engine->Run(*this, environment);
   }
 };

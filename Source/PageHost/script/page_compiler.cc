@@ -1,6 +1,41 @@
 #include "PageHost/script/page_compiler.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace arbora::host {
+
+namespace {
+
+bool InOtherLanguage(const ParsedPage& page, const PagePiece& piece) {
+  return piece.kind == PagePiece::Kind::kServerScript && piece.language &&
+         *piece.language != page.language;
+}
+
+// Takes the server script blocks in a language other than the page's out
+// of `page`, into a page of their own in that language (nullopt when there
+// are none). Such blocks run before the page, with the other language's
+// engine; a page names one language and its blocks at most one other, as
+// there are two languages.
+std::optional<ParsedPage> TakeOtherLanguage(ParsedPage& page) {
+  const auto other = std::find_if(page.pieces.begin(), page.pieces.end(),
+                                  [&](const PagePiece& p) { return InOtherLanguage(page, p); });
+  if (other == page.pieces.end()) return std::nullopt;
+  ParsedPage blocks;
+  blocks.virtual_path = page.virtual_path;
+  blocks.language = *other->language;
+  blocks.files = page.files;
+  blocks.texts = page.texts;
+  blocks.constants = page.constants;
+  std::vector<PagePiece> own;
+  for (PagePiece& piece : page.pieces) {
+    (InOtherLanguage(page, piece) ? blocks.pieces : own).push_back(std::move(piece));
+  }
+  page.pieces = std::move(own);
+  return blocks;
+}
+
+}  // namespace
 
 ScriptOr<std::shared_ptr<const CompiledPage>> PageCompiler::GetPage(const SiteFile& page) {
   if (std::shared_ptr<const CompiledPage> cached = cache_.Find(page.path)) return cached;
@@ -18,12 +53,22 @@ ScriptOr<std::shared_ptr<const CompiledPage>> PageCompiler::GetPage(const SiteFi
                          " cannot run on this host: it has no engine for the language",
                      parsed->virtual_path);
   }
+  std::shared_ptr<const CompiledPage> first;
+  if (std::optional<ParsedPage> blocks = TakeOtherLanguage(*parsed)) {
+    ScriptOr<std::shared_ptr<const CompiledPage>> part = CompilePart(*blocks);
+    if (!part.ok()) {
+      cache_.Erase(page.path);
+      return std::move(part).error();
+    }
+    first = std::move(part).value();
+  }
   ScriptOr<std::unique_ptr<const CompiledProgram>> program = engine->Compile(*parsed);
   if (!program.ok()) {
     cache_.Erase(page.path);
     return std::move(program).error();
   }
   auto compiled = std::make_shared<CompiledPage>();
+  compiled->first = std::move(first);
   compiled->virtual_path = std::move(parsed->virtual_path);
   compiled->language = parsed->language;
   compiled->files = std::move(parsed->files);
@@ -33,6 +78,20 @@ ScriptOr<std::shared_ptr<const CompiledPage>> PageCompiler::GetPage(const SiteFi
   std::shared_ptr<const CompiledPage> shared = std::move(compiled);
   cache_.Store(page.path, shared);
   return shared;
+}
+
+ScriptOr<std::shared_ptr<const CompiledPage>> PageCompiler::CompilePart(
+    const ParsedPage& blocks) const {
+  // The parser refuses a block language no engine runs.
+  std::shared_ptr<const ScriptEngine> engine = engines_.Find(blocks.language);
+  ScriptOr<std::unique_ptr<const CompiledProgram>> program = engine->Compile(blocks);
+  if (!program.ok()) return std::move(program).error();
+  auto part = std::make_shared<CompiledPage>();
+  part->virtual_path = blocks.virtual_path;
+  part->language = blocks.language;
+  part->engine = std::move(engine);
+  part->program = std::move(program).value();
+  return std::shared_ptr<const CompiledPage>(std::move(part));
 }
 
 }  // namespace arbora::host

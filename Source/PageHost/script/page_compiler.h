@@ -46,6 +46,9 @@ class PageCompiler {
   const SiteRoot& site() const { return site_; }
 
  private:
+  // The compiled form of the blocks TakeOtherLanguage took from a page.
+  ScriptOr<std::shared_ptr<const CompiledPage>> CompilePart(const ParsedPage& blocks) const;
+
   const SiteRoot site_;
   const ScriptEngines engines_;
   const PageCompilerOptions options_;

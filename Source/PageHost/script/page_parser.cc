@@ -157,7 +157,7 @@ class PageParser {
     }
     if (from == nullptr) {
       page_.attributes = std::move(syntax->attributes);
-      page_.language = syntax->language;
+      page_.language = syntax->language.value_or(options_.default_language);
     }
     for (TypeLibraryReference& reference : syntax->type_libraries) {
       type_libraries_.push_back(FoundTypeLibrary{std::move(reference), file.virtual_path});

@@ -61,8 +61,9 @@ struct PagePiece {
 // A page read and split, in no engine's terms yet: what an engine compiles.
 struct ParsedPage {
   std::string virtual_path;  // the page's
-  // The directive's; JScript when the page names none.
-  ScriptLanguage language = ScriptLanguage::kJScript;
+  // The directive's; PageParseOptions::default_language when the page
+  // names none.
+  ScriptLanguage language = ScriptLanguage::kVBScript;
   std::vector<PagePiece> pieces;
   // The page first, then every file it includes or takes a server block
   // from, each once.
@@ -83,6 +84,8 @@ struct PageParseOptions {
   // The code page of files that declare none and carry no byte order mark
   // (65001 is UTF-8).
   uint32_t default_code_page = 65001;
+  // The language of a page whose directive names none.
+  ScriptLanguage default_language = ScriptLanguage::kVBScript;
 };
 
 // Reads and splits `page`, a file of `site`, whose server code may be in

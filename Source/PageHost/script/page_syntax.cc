@@ -21,6 +21,22 @@ int CountLineEnds(std::string_view text) {
   return count;
 }
 
+std::string_view LineOf(std::string_view text, int line) {
+  size_t start = 0;
+  for (int current = 1; current < line; ++current) {
+    const size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) return {};
+    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  return text.substr(start, text.find_first_of("\r\n", start) - start);
+}
+
+int CharacterCount(std::string_view text) {
+  int count = 0;
+  for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
+
 namespace {
 
 const MarkupAttribute* Find(const std::vector<MarkupAttribute>& attributes, std::string_view name) {

@@ -73,8 +73,8 @@ struct TypeLibraryReference {
 };
 
 struct PageSyntax {
-  // The directive's language; JScript when the page names none.
-  ScriptLanguage language = ScriptLanguage::kJScript;
+  // The directive's language; nullopt when the page names none.
+  std::optional<ScriptLanguage> language;
   // The directive's attributes other than the language, names lower-cased,
   // in order; for the host to apply.
   std::vector<std::pair<std::string, std::string>> attributes;
@@ -107,5 +107,12 @@ ScriptOr<std::optional<uint32_t>> DeclaredCodePage(std::string_view raw, ScriptL
 
 // The number of line ends (LF, CR LF, lone CR) in `text`.
 int CountLineEnds(std::string_view text);
+
+// Line `line` (1-based) of `text`, without its line end; empty past the
+// end. Lines end as CountLineEnds counts them.
+std::string_view LineOf(std::string_view text, int line);
+
+// The number of characters (code points) in UTF-8 `text`.
+int CharacterCount(std::string_view text);
 
 }  // namespace arbora::host

@@ -32,12 +32,11 @@ TEST_F(PageFeatures, ServerBlockRunsAfterThePageAndServesItsFunctionsAbove) {
   EXPECT_EQ(body.find("runat"), std::string::npos) << "server code reached the client: " << body;
 }
 
-TEST_F(PageFeatures, ServerBlockInALanguageThatCannotRunIsRefusedUnsent) {
-  const std::string body = Get("/refused.asp", 500);
-  EXPECT_NE(body.find("/refused.asp, line 2"), std::string::npos) << body;
-  EXPECT_NE(body.find("VBScript"), std::string::npos) << body;
-  EXPECT_EQ(body.find("secret-block-source"), std::string::npos) << body;
-  EXPECT_EQ(body.find("before"), std::string::npos) << body;
+// Blocks in the page's other language run first, by that language's
+// engine, into the same response; its procedures stay its own.
+TEST_F(PageFeatures, ServerBlocksInTheOtherLanguageRunFirst) {
+  EXPECT_EQ(Get("/mixed_js.asp"), "[vb-block]<p>before</p>\n\n<p>after</p>undefined\n");
+  EXPECT_EQ(Get("/mixed_vb.asp"), "[js-block]<p>before</p>\n\n<p>after</p>\n\n[vb-own-block]");
 }
 
 TEST_F(PageFeatures, MetadataMakesTypeLibraryConstantsReadOnlyGlobals) {

@@ -113,16 +113,22 @@ class PieceListEngine final : public ScriptEngine {
 TEST(PageCompilerEngines, EachPageIsCompiledAndRunByTheEngineOfItsLanguage) {
   TempSite site;
   site.Write("vb.asp", "<%@ Language=VBScript %>\nText<% Code %>");
-  site.Write("js.asp", "<%= 1 + 1 %>");
+  site.Write("js.asp", "<%@ language=\"jscript\" %><%= 1 + 1 %>");
+  site.Write("plain.asp", "<%= 1 + 1 %>");
   ScriptEngines engines = testing::JavaScriptOnly();
   engines.Add(std::make_shared<const PieceListEngine>());
-  PageCompiler compiler(testing::OpenSite(site), std::move(engines));
+  PageCompiler compiler(testing::OpenSite(site), engines);
   ScriptOr<std::shared_ptr<const CompiledPage>> vb =
       compiler.GetPage(PageFile(compiler.site(), "/vb.asp"));
   ASSERT_TRUE(vb.ok()) << vb.error().ToString();
   EXPECT_EQ((*vb)->language, ScriptLanguage::kVBScript);
   EXPECT_EQ(*Render(compiler, "/vb.asp"), "[Text][ Code ]");
   EXPECT_EQ(*Render(compiler, "/js.asp"), "2");
+  // A page that names no language is VBScript unless the host says otherwise.
+  EXPECT_EQ(*Render(compiler, "/plain.asp"), "[ 1 + 1 ]");
+  PageCompiler jscript(testing::OpenSite(site), engines,
+                       {.parse = {.default_language = ScriptLanguage::kJScript}});
+  EXPECT_EQ(*Render(jscript, "/plain.asp"), "2");
 }
 
 TEST(PageCompilerEngines, APageInALanguageWithNoEngineIsRefused) {
@@ -134,7 +140,7 @@ TEST(PageCompilerEngines, APageInALanguageWithNoEngineIsRefused) {
       none.GetPage(PageFile(none.site(), "/page.asp"));
   ASSERT_FALSE(plain.ok());
   EXPECT_EQ(plain.error().ToString(),
-            "/page.asp: Page error: pages in JScript cannot run on this host: it has no engine "
+            "/page.asp: Page error: pages in VBScript cannot run on this host: it has no engine "
             "for the language");
   auto compiler = MakeCompiler(site);
   ScriptOr<std::shared_ptr<const CompiledPage>> vb =

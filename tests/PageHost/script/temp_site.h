@@ -113,8 +113,11 @@ inline ScriptEngines JavaScriptOnly() {
   return engines;
 }
 
+// A compiler with the JavaScript engine; pages that name no language are
+// JScript, which the tests of the script layer are written in.
 inline std::unique_ptr<PageCompiler> MakeCompiler(const TempSite& site,
                                                   PageCompilerOptions options = {}) {
+  options.parse.default_language = ScriptLanguage::kJScript;
   return std::make_unique<PageCompiler>(OpenSite(site), JavaScriptOnly(), options);
 }
 

@@ -33,6 +33,16 @@ TEST_F(Session, KeepsValuesAcrossRequestsUnderOneUnguessableCookie) {
   EXPECT_TRUE(second.session_cookie.empty()) << "a known session's cookie is not sent again";
 }
 
+// The same objects reach VBScript pages under the same names.
+TEST_F(Session, VBScriptPagesShareSessionAndApplication) {
+  ServeWith(nullptr);
+  const Answer first = Fetch("/vbsession.asp");
+  EXPECT_EQ(first.body, "1/1\n");
+  const std::string id = IdOf(first.session_cookie);
+  EXPECT_EQ(Fetch("/vbsession.asp", id).body, "2/2\n");
+  EXPECT_EQ(Fetch("/vbsession.asp").body, "1/3\n");
+}
+
 TEST_F(Session, ContentsCollection) {
   ServeWith(nullptr);
   EXPECT_EQ(Fetch("/contents.asp").body,

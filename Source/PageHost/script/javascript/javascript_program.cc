@@ -9,29 +9,11 @@
 #include "PageHost/script/javascript/script_heap.h"
 #include "PageHost/script/javascript/syntax_fault.h"
 #include "PageHost/script/javascript/thrown_value.h"
+#include "PageHost/script/page_syntax.h"
 
 namespace arbora::host {
 
 namespace {
-
-// Line `line` (1-based) of `text`, without its line end; empty past the
-// end. Lines end as the page syntax says (LF, CR LF, CR).
-std::string_view LineOf(std::string_view text, int line) {
-  size_t start = 0;
-  for (int current = 1; current < line; ++current) {
-    const size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) return {};
-    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-  }
-  return text.substr(start, text.find_first_of("\r\n", start) - start);
-}
-
-// The number of characters in UTF-8 `text`.
-int CharacterCount(std::string_view text) {
-  int count = 0;
-  for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return count;
-}
 
 // The syntax error `thrown` stands for, with the column and text of its
 // line in the page's file, and a message naming the post-ES5 construct

@@ -1,2 +1,2 @@
-<%@ CodePage=1252 %>
+<%@ CodePage=1252 Language="JScript" %>
 café <%= "crème" %>

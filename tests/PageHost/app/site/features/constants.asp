@@ -1,2 +1,2 @@
-<!-- METADATA TYPE="TypeLib" NAME="Arbora" -->
+<%@ Language="JScript" %><!-- METADATA TYPE="TypeLib" NAME="Arbora" -->
 <%= tvwChild %>|<% tvwChild = 9; %><%= tvwChild %>|<%= typeof tvwTreelinesPlusMinusPictureText %>

@@ -1,4 +1,4 @@
-<p>one</p>
+<%@ Language="JScript" %><p>one</p>
 <p>two</p>
 <!-- METADATA TYPE="TypeLib" NAME="NoSuchLibrary" -->
 <%= 1 %>
