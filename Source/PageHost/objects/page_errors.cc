@@ -4,6 +4,7 @@
 
 #include "Automation/errors.h"
 #include "Automation/registry_errors.h"
+#include "Automation/variant.h"
 
 namespace arbora::host::page_errors {
 
@@ -82,6 +83,15 @@ Status BufferingOff() {
 
 Status PathOutsideSite(StringView path) {
   return Argument(u"Server.MapPath: \"" + String(path) + u"\" leads outside the site");
+}
+
+Status NoSuchPage(StringView member, StringView path) {
+  return State(String(member) + u": \"" + String(path) + u"\" is no page of this site");
+}
+
+Status PagesNestedTooDeep(StringView member, int limit) {
+  return State(String(member) + u": pages nested more than " + automation::DecimalText(limit) +
+               u" deep (does a page hand the request to itself?)");
 }
 
 Status PageOver(StringView member) { return State(String(member) + u": the page has ended"); }

@@ -55,6 +55,12 @@ automation::Status HeadersAlreadySent(automation::StringView member);
 automation::Status BufferingOff();
 // Server.MapPath of a path that leads out of the site (or holds NUL).
 automation::Status PathOutsideSite(automation::StringView path);
+// Server.Execute or Server.Transfer (`member`) of `path`, which names no
+// page of the site (absent, denied, outside it, or no server page).
+automation::Status NoSuchPage(automation::StringView member, automation::StringView path);
+// Server.Execute or Server.Transfer nested deeper than `limit` pages (a
+// page that hands the request to itself).
+automation::Status PagesNestedTooDeep(automation::StringView member, int limit);
 // `member` ("Request.Form") used once the page has ended.
 automation::Status PageOver(automation::StringView member);
 

@@ -85,6 +85,8 @@ const TableFor<ResponseObject>& ResponseObject::Table() {
           .Member("CodePage", 11, Type::Long())
           .Let<&ResponseObject::SetCodePage>()
           .Get<&ResponseObject::CodePage>()
+          .Member("IsClientConnected", 12, Type::Boolean())
+          .Get<&ResponseObject::IsClientConnected>()
           .Build();
   return table;
 }
@@ -147,6 +149,8 @@ Status ResponseObject::Redirect(const String& url) {
   ARBORA_TRY(output_.Redirect(automation::ToUtf8(url)));
   return page_errors::PageEnded();
 }
+
+ErrorOr<bool> ResponseObject::IsClientConnected() { return output_.client_connected(); }
 
 Status ResponseObject::End() {
   output_.End();

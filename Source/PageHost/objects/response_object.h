@@ -21,6 +21,8 @@
 //   Flush() / Clear()    commit / drop the buffered output
 //   Redirect(url)        302 to url, and ends the page
 //   End()                ends the page
+//   IsClientConnected    False once the client has gone (a streamed
+//                        answer's connection closed or failed)
 //
 // It also answers IResponseBytes: a component's UTF-8 bytes go into the
 // same accumulator Write feeds, so they are converted, limited and refused
@@ -68,6 +70,7 @@ class ResponseObject final
   automation::Status Clear();
   automation::Status Redirect(const automation::String& url);
   automation::Status End();
+  automation::ErrorOr<bool> IsClientConnected();
 
   ResponseAccumulator output_;
 };
