@@ -52,7 +52,12 @@ automation::Status PageExecution::Execute(std::string_view virtual_path, Mode mo
   if (depth_ >= kMaxDepth) return page_errors::PagesNestedTooDeep(MemberOf(mode), kMaxDepth);
   // Found as a request for it would be: the same confinement, denied
   // names and default documents.
-  const Resolution found = compiler_.site().Resolve(virtual_path);
+  Resolution found = compiler_.site().Resolve(virtual_path);
+  // A folder named without its slash: there is no client to redirect, so
+  // its default document runs at once.
+  if (found.kind == Resolution::Kind::kAddSlash) {
+    found = compiler_.site().Resolve(std::string(virtual_path) + "/");
+  }
   if (found.kind != Resolution::Kind::kFile || !found.is_page) {
     return page_errors::NoSuchPage(MemberOf(mode), automation::FromUtf8(virtual_path));
   }
