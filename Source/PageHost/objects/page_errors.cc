@@ -94,6 +94,14 @@ Status PagesNestedTooDeep(StringView member, int limit) {
                u" deep (does a page hand the request to itself?)");
 }
 
+Status FormAfterBinaryRead() {
+  return State(u"Request.Form: cannot use the form after Request.BinaryRead read the body");
+}
+
+Status BinaryReadAfterForm() {
+  return State(u"Request.BinaryRead: cannot read the body after Request.Form read it");
+}
+
 Status PageOver(StringView member) { return State(String(member) + u": the page has ended"); }
 
 }  // namespace arbora::host::page_errors
