@@ -101,7 +101,7 @@ bool StreamedResponse::Queue(Piece piece, std::unique_lock<std::mutex>& lock) {
   return !end_.error;
 }
 
-void StreamedResponse::Finish(std::string rest, Ending ending,
+void StreamedResponse::Finish(const std::string& rest, Ending ending,
                               std::function<void(const StreamEnd&)> done) {
   if (!rest.empty()) (void)SendBody(rest);
   std::unique_lock lock(mu_);

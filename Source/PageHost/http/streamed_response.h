@@ -62,7 +62,7 @@ class StreamedResponse final : public ResponseStream,
   // for kComplete, the body's end (kCutOff leaves it unterminated, so the
   // client sees the answer broken off). `done` is called on the strand
   // once everything is written or a write has failed.
-  void Finish(std::string rest, Ending ending, std::function<void(const StreamEnd&)> done);
+  void Finish(const std::string& rest, Ending ending, std::function<void(const StreamEnd&)> done);
 
  private:
   struct Piece {
