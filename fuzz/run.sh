@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 build=$1
 seconds=$2
 max_jobs=$3
-fuzzers=(http_head site_path form_params page node_model vbscript)
+fuzzers=(http_head site_path form_params multipart_form page node_model vbscript)
 
 mkdir -p "$build/fuzz-artifacts" "$build/fuzz-logs"
 run_one() {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "Automation/errors.h"
 #include "PageHost/objects/output_encoder.h"
 #include "PageHost/objects/text_encoding.h"
 
@@ -108,6 +109,37 @@ PageResponse ErrorResponse(const ScriptError& error, ErrorView view,
     AppendGeneric(response.body, error_id);
   }
   return response;
+}
+
+PageErrorInfo ErrorInfoOf(const ScriptError& error) {
+  PageErrorInfo info;
+  info.number = static_cast<int32_t>(
+      error.number.value_or(static_cast<int32_t>(automation::errors::kFailCode)));
+  info.description = std::string(error.Detail().empty() ? error.Heading() : error.Detail());
+  info.file = error.virtual_path;
+  info.line = error.line;
+  info.column = error.column > 0 ? error.column : -1;
+  info.source = error.source_line;
+  switch (error.kind) {
+    case ScriptError::Kind::kSyntax:
+      info.category = "Script compilation";
+      break;
+    case ScriptError::Kind::kRuntime:
+      info.category = "Script runtime";
+      break;
+    case ScriptError::Kind::kTimeout:
+      info.category = "Script timeout";
+      break;
+    case ScriptError::Kind::kPage:
+    case ScriptError::Kind::kNotFound:
+      info.category = "Page";
+      break;
+    case ScriptError::Kind::kFatal:
+    case ScriptError::Kind::kEngine:
+      info.category = "Script engine";
+      break;
+  }
+  return info;
 }
 
 }  // namespace arbora::host

@@ -10,6 +10,7 @@
 
 #include "Automation/code_pages.h"
 #include "PageHost/http/page_handler.h"
+#include "PageHost/objects/page_error_object.h"
 #include "PageHost/script/script_error.h"
 
 namespace arbora::host {
@@ -49,5 +50,11 @@ struct OutputEncoding {
 PageResponse ErrorResponse(const ScriptError& error, ErrorView view,
                            std::string_view written_so_far, std::string_view error_id,
                            OutputEncoding encoding = {});
+
+// What Server.GetLastError tells an error page about `error`: its number
+// (the thrown one, else the unspecified-error code), message, place and
+// source line, and a category naming the kind of failure ("Script
+// compilation", "Script runtime", "Script timeout", "Page").
+PageErrorInfo ErrorInfoOf(const ScriptError& error);
 
 }  // namespace arbora::host

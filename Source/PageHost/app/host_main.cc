@@ -75,6 +75,10 @@ int Serve(HostSettings settings) {
   std::optional<arbora::host::SiteRoot> site =
       OpenSite(options.root, {options.denied_extensions, options.case_sensitive_paths});
   if (!site) return 1;
+  if (auto refusal = arbora::host::CheckErrorPages(*site, settings.runner.error_pages)) {
+    std::fprintf(stderr, "arbora-host: --error-page: %s\n", refusal->c_str());
+    return 1;
+  }
   options.handler =
       std::make_shared<arbora::host::PageRunner>(*std::move(site), std::move(settings.runner));
 

@@ -214,6 +214,22 @@ const std::vector<Option>& Options() {
          return std::string();
        },
        [](const HostSettings&, HostCommand) { return std::string("none"); }},
+      {"--error-page", "STATUS=PATH", kServe,
+       "answer status 404 (nothing at the URL) or 500 (a page failed) with the site's page "
+       "at PATH, which must exist; may be repeated",
+       [](std::string_view value, HostSettings& s) {
+         const size_t equals = value.find('=');
+         long status = 0;
+         if (equals == std::string_view::npos ||
+             !ToNumber(value.substr(0, equals), 100, 599, status) ||
+             (status != 404 && status != 500) || equals + 1 == value.size() ||
+             value[equals + 1] != '/') {
+           return std::string("404=/PATH or 500=/PATH, a site-rooted page path");
+         }
+         s.runner.error_pages[static_cast<int>(status)] = std::string(value.substr(equals + 1));
+         return std::string();
+       },
+       [](const HostSettings&, HostCommand) { return std::string("none"); }},
       {"--case-sensitive", "", kServe,
        "match URL paths to file names only in their exact letter case",
        [](std::string_view, HostSettings& s) {

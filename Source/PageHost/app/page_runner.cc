@@ -5,6 +5,7 @@
 
 #include "Automation/deadline.h"
 #include "Automation/dispatch_object.h"
+#include "PageHost/app/page_execution.h"
 #include "PageHost/objects/page_session.h"
 #include "PageHost/script/javascript/javascript_engine.h"
 #include "PageHost/script/vbscript/vbscript_page_engine.h"
@@ -14,17 +15,6 @@
 namespace arbora::host {
 
 namespace {
-
-// Literal page text and <%= %> values go into the same response as
-// Response.Write, in order.
-class ResponseOutput final : public PageOutput {
- public:
-  explicit ResponseOutput(ResponseAccumulator& response) : response_(response) {}
-  automation::Status Write(std::string_view text) override { return response_.Write(text); }
-
- private:
-  ResponseAccumulator& response_;
-};
 
 PageResponse ResponseOf(const ResponseAccumulator& out) {
   PageResponse response;
@@ -39,9 +29,27 @@ OutputEncoding EncodingOf(const ResponseAccumulator& out) {
   return {.code_page = out.code_page(), .charset = out.charset()};
 }
 
-}  // namespace
+// Flushed output, handed to the connection as the page makes it. A client
+// that has gone is no failure of the page: what it writes is dropped, and
+// Response.IsClientConnected tells it so.
+class StreamSink final : public ResponseSink {
+ public:
+  explicit StreamSink(ResponseStream& stream) : stream_(stream) {}
+  automation::Status Send(const ResponseAccumulator& response, std::string_view body,
+                          bool first) override {
+    if (first && !stream_.head_sent()) {
+      HeaderList headers = response.headers();
+      headers.emplace_back("Content-Type", response.ContentTypeHeader());
+      (void)stream_.SendHead(response.status_code(), headers);
+    }
+    if (stream_.head_sent()) (void)stream_.SendBody(body);
+    return automation::Status();
+  }
+  bool IsClientConnected() const override { return stream_.IsClientConnected(); }
 
-namespace {
+ private:
+  ResponseStream& stream_;
+};
 
 // The engines pages are run with; a page in any other language is refused
 // when it is read.
@@ -53,6 +61,23 @@ ScriptEngines PageEngines(const PageRunnerOptions& options) {
 }
 
 }  // namespace
+
+std::optional<std::string> CheckErrorPages(const SiteRoot& site,
+                                           const std::map<int, std::string>& error_pages) {
+  for (const auto& [status, path] : error_pages) {
+    if (status != 404 && status != 500) {
+      return "no error page can be set for status " + std::to_string(status) +
+             " (only 404 and 500)";
+    }
+    const Resolution found = site.Resolve(path);
+    if (path.empty() || path.front() != '/' || found.kind != Resolution::Kind::kFile ||
+        !found.is_page) {
+      return "the error page '" + path + "' for status " + std::to_string(status) +
+             " is no server page of the site " + site.root().string();
+    }
+  }
+  return std::nullopt;
+}
 
 PageRunner::PageRunner(SiteRoot site, PageRunnerOptions options)
     : site_folder_(site.root()),
@@ -78,18 +103,75 @@ void PageRunner::Fail(const PageRequest& request, const ScriptError& error, std:
   run.written = std::move(written);
 }
 
-PageRun PageRunner::Run(const PageRequest& request) {
+void PageRunner::NotFound(const PageRequest& request, std::string error, ResponseSink* sink,
+                          PageRun& run) {
+  run.error = std::move(error);
+  if (RunErrorPage(404, request, nullptr, sink, run)) return;
+  run.response.status = 404;
+  run.response.headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
+  run.response.body = "Not Found\n";
+}
+
+bool PageRunner::RunErrorPage(int status, const PageRequest& request, const ScriptError* error,
+                              ResponseSink* sink, PageRun& run) {
+  const auto entry = options_.error_pages.find(status);
+  if (entry == options_.error_pages.end()) return false;
+  // Resolved again for each use, as a request for it would be: the page
+  // may have changed since the server started.
+  const Resolution found = compiler_.site().Resolve(entry->second);
+  if (found.kind != Resolution::Kind::kFile || !found.is_page) return false;
+  auto page = compiler_.GetPage(found.file);
+  if (!page.ok()) return false;
+
+  const auto start = ScriptClock::now();
+  const automation::DeadlineScope deadline(start, options_.default_timeout);
+  PageSession session(request, site_folder_,
+                      {.initial = options_.default_timeout, .max = options_.max_timeout});
+  session.output().set_max_body(options_.max_response);
+  session.output().set_sink(sink);
+  (void)session.output().SetStatus(status, status == 404 ? "Not Found" : "Internal Server Error");
+  session.server_object().set_page_virtual_path(found.file.virtual_path);
+  if (error) session.server_object().set_last_error(ErrorInfoOf(*error));
+  ScriptStatus ran;
+  bool ended_by_page = false;
+  {
+    PageExecution execution(compiler_, session,
+                            [&session, start] { return start + session.script_timeout(); });
+    ran = execution.Run(**page);
+    ended_by_page = execution.ended_by_page();
+  }
+  (void)session.End();
+  if (!ran.ok() && !ended_by_page) {
+    // Logged, not shown: the client gets the built-in answer instead.
+    options_.error_log(ErrorLogLine(std::chrono::system_clock::now(), NewErrorId(), ran.error(),
+                                    request.method, found.file.virtual_path,
+                                    request.remote_address));
+    // What it flushed is out; the rest of the built-in answer cannot
+    // follow under its head.
+    if (session.output().headers_sent()) run.response = ResponseOf(session.output());
+    return session.output().headers_sent();
+  }
+  run.response = ResponseOf(session.output());
+  return true;
+}
+
+PageRun PageRunner::Run(const PageRequest& request, ResponseStream* stream) {
   PageRun run;
+  std::optional<StreamSink> stream_sink;
+  if (stream) stream_sink.emplace(*stream);
+  ResponseSink* const sink = stream_sink ? &*stream_sink : nullptr;
+  if (request.page.path.empty()) {
+    NotFound(request, NotFoundError(request.path).ToString(), sink, run);
+    return run;
+  }
   auto page = compiler_.GetPage(request.page);
   if (!page.ok()) {
     const ScriptError& error = page.error();
     if (error.kind == ScriptError::Kind::kNotFound) {
-      run.response.status = 404;
-      run.response.headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
-      run.response.body = "Not Found\n";
-      run.error = error.ToString();
+      NotFound(request, error.ToString(), sink, run);
     } else {
       Fail(request, error, {}, {}, run);
+      (void)RunErrorPage(500, request, &error, sink, run);
     }
     return run;
   }
@@ -101,6 +183,7 @@ PageRun PageRunner::Run(const PageRequest& request) {
   PageSession session(request, site_folder_,
                       {.initial = options_.default_timeout, .max = options_.max_timeout});
   session.output().set_max_body(options_.max_response);
+  session.output().set_sink(sink);
   PageSessionState session_state(*options_.session_store, options_.session, session.output());
   // A store that cannot be reached is no empty session: the page does not run.
   if (automation::Status taken = session_state.Begin(request, start + session.script_timeout());
@@ -111,18 +194,16 @@ PageRun PageRunner::Run(const PageRequest& request) {
   }
   const auto session_object = automation::MakeRef<SessionObject>(session_state);
   const auto application_object = automation::MakeRef<ApplicationObject>(application_);
-  ResponseOutput output(session.output());
-  const ScriptStatus ran =
-      (*page)->Run({.request = session.request().get(),
-                    .response = session.response().get(),
-                    .server = session.server().get(),
-                    .session = session_object.get(),
-                    .application = application_object.get(),
-                    .output = &output,
-                    .deadline = [&session, start] { return start + session.script_timeout(); }});
-  // Response.End and Response.Redirect stop the script by raising; that is
-  // the page ending itself, not a failure.
-  const bool ended_by_page = session.output().ended();
+  ScriptStatus ran;
+  bool ended_by_page = false;
+  {
+    PageExecution execution(compiler_, session,
+                            [&session, start] { return start + session.script_timeout(); },
+                            {.session = session_object.get(),
+                             .application = application_object.get()});
+    ran = execution.Run(**page);
+    ended_by_page = execution.ended_by_page();
+  }
   (void)session.End();
   application_object->End();
   if (automation::Status saved = session_state.End(); !saved.ok()) {
@@ -132,6 +213,9 @@ PageRun PageRunner::Run(const PageRequest& request) {
   }
   if (!ran.ok() && !ended_by_page) {
     Fail(request, ran.error(), session.output().body(), EncodingOf(session.output()), run);
+    if (!session.output().headers_sent()) {
+      (void)RunErrorPage(500, request, &ran.error(), sink, run);
+    }
     return run;
   }
   run.response = ResponseOf(session.output());

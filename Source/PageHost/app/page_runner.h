@@ -22,12 +22,15 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "PageHost/app/error_log.h"
 #include "PageHost/app/error_page.h"
 #include "PageHost/http/page_handler.h"
+#include "PageHost/objects/response_accumulator.h"
 #include "PageHost/objects/server_object.h"
 #include "PageHost/script/page_compiler.h"
 #include "PageHost/site/site_root.h"
@@ -52,6 +55,14 @@ struct PageRunnerOptions {
   // The most bytes one response body may hold; a write past it fails in
   // the page (Response.Write and literal text alike).
   size_t max_response = size_t{256} << 20;
+  // Pages of the site that answer in place of the built-in answers, by
+  // status: 404 (a request for a page or file the site does not have) and
+  // 500 (a page that failed, before its head was sent; the page reads the
+  // failure through Server.GetLastError). Each keeps its status unless it
+  // sets another; one that fails itself gives the built-in answer.
+  // Site-rooted virtual paths ("/errors/404.asp"), checked with
+  // CheckErrorPages.
+  std::map<int, std::string> error_pages;
   PageCompilerOptions compiler;
   // Where failures are logged; empty: StandardErrorLines().
   ErrorLogSink error_log;
@@ -69,6 +80,12 @@ struct PageRun {
   std::string written;
 };
 
+// Why `error_pages` cannot be used with `site` (a status other than 404
+// or 500, a path that resolves to no server page of the site, as a request
+// for it would); nullopt when it can.
+std::optional<std::string> CheckErrorPages(const SiteRoot& site,
+                                           const std::map<int, std::string>& error_pages);
+
 class PageRunner final : public PageHandler {
  public:
   // Runs the pages of `site`: the files its requests were resolved to,
@@ -76,9 +93,24 @@ class PageRunner final : public PageHandler {
   PageRunner(SiteRoot site, PageRunnerOptions options);
 
   PageResponse Handle(const PageRequest& request) override { return Run(request).response; }
-  PageRun Run(const PageRequest& request);
+  // Response.Flush (and writes with Response.Buffer off) send through
+  // `stream` as the page runs.
+  PageResponse HandleStreaming(const PageRequest& request, ResponseStream& stream) override {
+    return Run(request, &stream).response;
+  }
+  bool AnswersNotFound() const override { return options_.error_pages.contains(404); }
+  // A request with an empty `page.path` is one for a file the site does
+  // not have: it is answered 404. `stream`: where flushed output goes;
+  // null keeps everything for the returned response.
+  PageRun Run(const PageRequest& request, ResponseStream* stream = nullptr);
 
  private:
+  // Answers 404, with the 404 error page when there is one.
+  void NotFound(const PageRequest& request, std::string error, ResponseSink* sink, PageRun& run);
+  // Runs the error page for `status`, if there is one, into `run`; false
+  // when there is none or it failed (then `run` is untouched).
+  bool RunErrorPage(int status, const PageRequest& request, const ScriptError* error,
+                    ResponseSink* sink, PageRun& run);
   // Logs `error` and fills `run` with the answer `request`'s client sees.
   // `written` is what the page wrote before it failed, in `encoding`.
   void Fail(const PageRequest& request, const ScriptError& error, std::string written,

@@ -27,6 +27,7 @@
 #include "PageHost/http/request_head.h"
 #include "PageHost/http/request_line.h"
 #include "PageHost/http/response_builder.h"
+#include "PageHost/http/streamed_response.h"
 
 namespace arbora::host::internal {
 namespace {
@@ -184,7 +185,7 @@ class HttpSession final : public Connection, public std::enable_shared_from_this
     route_ = core_.root.Resolve(accepted_.decoded_path);
     switch (route_.kind) {
       case Resolution::Kind::kNotFound:
-        return Reject(http::status::not_found, After::kKeepAlive);
+        return NotFound();
       case Resolution::Kind::kAddSlash:
         return Send(MakeRedirect(SlashRedirectLocation(accepted_.origin), version_, method()));
       case Resolution::Kind::kFile:
@@ -203,6 +204,15 @@ class HttpSession final : public Connection, public std::enable_shared_from_this
     ReadBody();
   }
 
+  // A request for nothing the site has: the page handler answers it when
+  // it has a page for that, else the server does.
+  void NotFound() {
+    if (!core_.options.handler || !core_.options.handler->AnswersNotFound()) {
+      return Reject(http::status::not_found, After::kKeepAlive);
+    }
+    ReadBody();
+  }
+
   void ServeStatic() {
     const auto& request = parser_->get();
     Conditions conditions;
@@ -214,7 +224,10 @@ class HttpSession final : public Connection, public std::enable_shared_from_this
     }
     StaticReply reply =
         PrepareStaticFile(route_.file.path, conditions, core_.options.static_max_age_seconds);
-    if (reply.status == 404) return Reject(http::status::not_found, After::kKeepAlive);
+    if (reply.status == 404) {
+      route_ = {};
+      return NotFound();
+    }
     auto response = MakeStaticResponse(std::move(reply), version_, method());
     std::visit([this](auto& r) { Send(std::move(r)); }, response);
   }
@@ -271,14 +284,31 @@ class HttpSession final : public Connection, public std::enable_shared_from_this
     // poll that still lands on the number after that tells nothing that
     // matters: the page's answer would be dropped anyway.
     const int fd = stream_.socket().native_handle();
-    asio::post(core_.workers, [self = shared_from_this(), page = std::move(page), fd]() mutable {
+    auto stream = std::make_shared<StreamedResponse>(stream_, closed_, shared_from_this(),
+                                                     core_.options.io_timeout, version_, method(),
+                                                     request_keep_alive_ && parser_->is_done());
+    asio::post(core_.workers, [self = shared_from_this(), page = std::move(page), fd,
+                               stream = std::move(stream)]() mutable {
       self->core_.page_queue.Leave();
       if (self->closed_.load(std::memory_order_acquire) || PeerHasLeft(fd)) {
         auto executor = self->stream_.get_executor();
         asio::post(executor, [self = std::move(self)] { self->DropGone(); });
         return;
       }
-      PageOutcome outcome = CallPageHandler(*self->core_.options.handler, page);
+      PageOutcome outcome = CallPageHandler(*self->core_.options.handler, page, *stream);
+      if (stream->head_sent()) {
+        // A handler that failed after its head went out cannot take it
+        // back: the body is left unfinished, and the client sees that.
+        const bool cut_off = !outcome.note.empty();
+        if (cut_off) outcome.response.body.clear();
+        stream->Finish(
+            outcome.response.body,
+            cut_off ? StreamedResponse::Ending::kCutOff : StreamedResponse::Ending::kComplete,
+            [self, note = std::move(outcome.note)](const StreamEnd& end) mutable {
+              self->OnStreamed(end, std::move(note));
+            });
+        return;
+      }
       auto executor = self->stream_.get_executor();
       asio::post(executor, [self = std::move(self), outcome = std::move(outcome)]() mutable {
         if (self->state_ == State::kClosed) return;
@@ -286,6 +316,14 @@ class HttpSession final : public Connection, public std::enable_shared_from_this
                    After::kKeepAlive, std::move(outcome.note));
       });
     });
+  }
+
+  // On the strand, once a streamed answer is written or has failed.
+  void OnStreamed(const StreamEnd& end, std::string note) {
+    log_.status = end.status;
+    log_.bytes = end.body_bytes;
+    log_.note = std::move(note);
+    OnWrite(end.keep_alive && !shutting_down_, end.error, end.body_bytes_sent);
   }
 
   // The client left before its page ran: there is nobody to answer, and

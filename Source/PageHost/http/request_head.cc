@@ -136,7 +136,10 @@ PageRequest MakePageRequest(Request& request, const Resolution& route, AcceptedT
   page.method = std::string(View(request.method_string()));
   page.target = std::move(accepted.origin);
   page.path = std::move(accepted.decoded_path);
-  page.virtual_path = route.file.virtual_path;
+  // A request for nothing the site has keeps its own path.
+  page.virtual_path = route.kind == Resolution::Kind::kFile ? route.file.virtual_path
+                      : page.path.starts_with('/')          ? page.path
+                                                            : "/";
   page.query = std::string(SplitTarget(page.target).query);
   page.protocol = ProtocolName(request.version());
   for (const auto& field : request) {

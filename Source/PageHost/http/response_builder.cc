@@ -1,6 +1,9 @@
 #include "PageHost/http/response_builder.h"
 
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/write.hpp>
 #include <ctime>
+#include <sstream>
 #include <string>
 
 #include "Base/ascii.h"
@@ -45,6 +48,18 @@ void SetBody(StringResponse& response, std::string body, Method method) {
   }
 }
 
+// The page's fields, less the server's own, with the default content type.
+template <class Body>
+void AddPageFields(http::response<Body>& response, const HeaderList& headers) {
+  for (const auto& [name, value] : headers) {
+    if (!IsServerOwned(name)) response.insert(name, value);
+  }
+  if (response.find(http::field::content_type) == response.end() &&
+      !BodyForbidden(response.result_int())) {
+    response.set(http::field::content_type, "text/html; charset=utf-8");
+  }
+}
+
 }  // namespace
 
 StringResponse MakeErrorResponse(http::status status, unsigned version, Method method) {
@@ -66,15 +81,28 @@ StringResponse MakeRedirect(std::string_view location, unsigned version, Method 
   return response;
 }
 
+StreamHead MakeStreamHead(int status, const HeaderList& headers, unsigned version, Method method,
+                          bool keep_alive) {
+  http::response<http::empty_body> response(static_cast<http::status>(status), version);
+  AddPageFields(response, headers);
+  StreamHead head;
+  const bool body_allowed = !BodyForbidden(static_cast<unsigned>(status));
+  head.chunked = body_allowed && version >= 11;
+  head.sends_body = body_allowed && method != Method::kHead;
+  // Without chunks, only the close can end a body.
+  head.keep_alive = keep_alive && (head.chunked || !head.sends_body);
+  if (head.chunked) response.chunked(true);
+  response.keep_alive(head.keep_alive);
+  AddCommonFields(response);
+  std::ostringstream out;
+  out << response.base();
+  head.text = std::move(out).str();
+  return head;
+}
+
 StringResponse MakePageResponse(PageResponse&& page, unsigned version, Method method) {
   StringResponse response(static_cast<http::status>(page.status), version);
-  for (auto& [name, value] : page.headers) {
-    if (!IsServerOwned(name)) response.insert(name, value);
-  }
-  if (response.find(http::field::content_type) == response.end() &&
-      !BodyForbidden(static_cast<unsigned>(page.status))) {
-    response.set(http::field::content_type, "text/html; charset=utf-8");
-  }
+  AddPageFields(response, page.headers);
   if (!BodyForbidden(static_cast<unsigned>(page.status))) {
     SetBody(response, std::move(page.body), method);
   }

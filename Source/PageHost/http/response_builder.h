@@ -8,6 +8,7 @@
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/status.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -31,6 +32,20 @@ StringResponse MakeRedirect(std::string_view location, unsigned version, Method 
 
 // REQUIRES: page was vetted by CallPageHandler.
 StringResponse MakePageResponse(PageResponse&& page, unsigned version, Method method);
+
+// The head of an answer streamed while its page runs, serialised, and how
+// its body is framed: chunked for HTTP/1.1, up to the connection's close
+// for HTTP/1.0; none at all for HEAD (which still announces the framing a
+// GET would get), 204 and 304.
+struct StreamHead {
+  std::string text;
+  bool sends_body = false;
+  bool chunked = false;
+  bool keep_alive = false;
+};
+// REQUIRES: status and headers passed VetPageHead (page_call.h).
+StreamHead MakeStreamHead(int status, const HeaderList& headers, unsigned version, Method method,
+                          bool keep_alive);
 
 // REQUIRES: reply.status is 200 or 304.
 std::variant<StringResponse, FileResponse> MakeStaticResponse(StaticReply&& reply, unsigned version,

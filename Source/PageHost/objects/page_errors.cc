@@ -4,6 +4,7 @@
 
 #include "Automation/errors.h"
 #include "Automation/registry_errors.h"
+#include "Automation/variant.h"
 
 namespace arbora::host::page_errors {
 
@@ -96,6 +97,23 @@ Status InvalidCookieDate(StringView text) {
 Status InvalidCookieAttribute(StringView attribute, StringView value) {
   return Argument(u"Response.Cookies." + String(attribute) + u": refused \"" + String(value) +
                   u"\"");
+}
+
+Status NoSuchPage(StringView member, StringView path) {
+  return State(String(member) + u": \"" + String(path) + u"\" is no page of this site");
+}
+
+Status PagesNestedTooDeep(StringView member, int limit) {
+  return State(String(member) + u": pages nested more than " + automation::DecimalText(limit) +
+               u" deep (does a page hand the request to itself?)");
+}
+
+Status FormAfterBinaryRead() {
+  return State(u"Request.Form: cannot use the form after Request.BinaryRead read the body");
+}
+
+Status BinaryReadAfterForm() {
+  return State(u"Request.BinaryRead: cannot read the body after Request.Form read it");
 }
 
 Status PageOver(StringView member) { return State(String(member) + u": the page has ended"); }

@@ -63,6 +63,17 @@ automation::Status InvalidCookieDate(automation::StringView text);
 // the attribute cannot carry.
 automation::Status InvalidCookieAttribute(automation::StringView attribute,
                                           automation::StringView value);
+// Server.Execute or Server.Transfer (`member`) of `path`, which names no
+// page of the site (absent, denied, outside it, or no server page).
+automation::Status NoSuchPage(automation::StringView member, automation::StringView path);
+// Server.Execute or Server.Transfer nested deeper than `limit` pages (a
+// page that hands the request to itself).
+automation::Status PagesNestedTooDeep(automation::StringView member, int limit);
+// Request.Form (or Request(name), which reads it) after Request.BinaryRead
+// took the body, or BinaryRead after the form was read: the body is read
+// one way or the other, never both.
+automation::Status FormAfterBinaryRead();
+automation::Status BinaryReadAfterForm();
 // `member` ("Request.Form") used once the page has ended.
 automation::Status PageOver(automation::StringView member);
 

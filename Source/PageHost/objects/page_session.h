@@ -57,6 +57,10 @@ class PageSession {
   // Answers IScriptingContext too.
   automation::Ref<automation::IDispatch> scripting_context() const;
 
+  // The Server object itself, for the host: who runs Execute's pages, the
+  // error GetLastError answers, the page now running.
+  ServerObject& server_object() { return *server_; }
+
   // What the page answered so far; final once End() has returned.
   ResponseAccumulator& output();
   const ResponseAccumulator& output() const;

@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
+#include "Automation/errors.h"
 #include "Automation/text.h"
 #include "Base/ascii.h"
 #include "Base/http_token.h"
+#include "PageHost/objects/multipart_form.h"
 #include "PageHost/objects/page_errors.h"
 #include "PageHost/objects/server_variables.h"
 
@@ -37,6 +43,19 @@ bool IsFormContentType(std::string_view content_type) {
   return base::EqualsIgnoringAsciiCase(media, "application/x-www-form-urlencoded");
 }
 
+ParameterList ParseFormBody(std::string_view content_type, std::string_view body) {
+  if (IsFormContentType(content_type)) return ParameterList::Parse(body);
+  const std::optional<std::string> boundary = MultipartBoundary(content_type);
+  if (!boundary) return ParameterList();
+  const std::optional<std::vector<FormPart>> parts = ParseMultipartForm(body, *boundary);
+  if (!parts) return ParameterList();
+  ParameterList list;
+  for (const FormPart& part : *parts) {
+    if (!part.filename) list.Add(automation::FromUtf8(part.name), automation::FromUtf8(part.data));
+  }
+  return list;
+}
+
 RequestObject::RequestObject(const PageRequest& request) : request_(&request) {}
 
 const TableFor<RequestObject>& RequestObject::Table() {
@@ -59,6 +78,8 @@ const TableFor<RequestObject>& RequestObject::Table() {
           .Get<&RequestObject::TotalBytes>()
           .Member("Cookies", 5, Type::Variant(), {{"Name", Type::Variant(), Presence::kOptional}})
           .Get<&RequestObject::Cookies>()
+          .Member("BinaryRead", 6, Type::Variant(), {{"Count", Type::Variant()}})
+          .Method<&RequestObject::BinaryRead>()
           .Build();
   return table;
 }
@@ -75,10 +96,13 @@ ErrorOr<ParameterCollectionObject*> RequestObject::Query() {
 ErrorOr<ParameterCollectionObject*> RequestObject::FormFields() {
   if (!form_) {
     ARBORA_TRY_ASSIGN(const PageRequest* request, Request(u"Request.Form"));
-    form_ = IsFormContentType(request->content_type())
-                ? MakeCollection(ParameterList::Parse(request->body),
-                                 automation::FromUtf8(request->body))
-                : MakeCollection(ParameterList(), String());
+    if (binary_read_) return page_errors::FormAfterBinaryRead();
+    // The collection's own text is the urlencoded body as sent; a
+    // multipart body has no such text.
+    form_ = MakeCollection(ParseFormBody(request->content_type(), request->body),
+                           IsFormContentType(request->content_type())
+                               ? automation::FromUtf8(request->body)
+                               : String());
   }
   return form_.get();
 }
@@ -146,6 +170,21 @@ ErrorOr<Variant> RequestObject::ServerVariables(const Variant& name) {
 ErrorOr<int32_t> RequestObject::TotalBytes() {
   ARBORA_TRY_ASSIGN(const PageRequest* request, Request(u"Request.TotalBytes"));
   return static_cast<int32_t>(std::min<size_t>(request->body.size(), INT32_MAX));
+}
+
+ErrorOr<Variant> RequestObject::BinaryRead(const Variant& count) {
+  ARBORA_TRY_ASSIGN(const PageRequest* request, Request(u"Request.BinaryRead"));
+  if (form_) return page_errors::BinaryReadAfterForm();
+  ARBORA_TRY_ASSIGN(const int32_t wanted, automation::ToLong(count));
+  if (wanted < 0) return automation::errors::InvalidProcedureCall();
+  binary_read_ = true;
+  const std::string_view rest = std::string_view(request->body).substr(binary_read_at_);
+  const std::string_view bytes = rest.substr(0, static_cast<size_t>(wanted));
+  binary_read_at_ += bytes.size();
+  String text;
+  text.reserve(bytes.size());
+  for (const char byte : bytes) text += static_cast<char16_t>(static_cast<unsigned char>(byte));
+  return Variant::Text(std::move(text));
 }
 
 }  // namespace arbora::host

@@ -12,10 +12,19 @@
 //                                   then ServerVariables; Empty when none
 //                                   has it
 //   TotalBytes                      the body's length
+//   BinaryRead(count)               the body's next `count` bytes (fewer
+//                                   at its end), each byte one character
+//                                   of the text returned (U+0000..U+00FF)
 //
 // The form is the body of a request whose content type is
-// application/x-www-form-urlencoded, parsed like a query string; any other
-// body gives an empty form. Collections are parsed on first use and handed
+// application/x-www-form-urlencoded, parsed like a query string, or
+// multipart/form-data, whose text parts are its values (file parts are
+// not in it: BinaryRead gives their bytes, in the raw body); any other
+// body gives an empty form. The body is read either way, not both: once
+// the form is read BinaryRead fails, and once BinaryRead has read the form
+// fails (and Request(name), which looks there). A multipart body that is
+// malformed or passes its limits gives an empty form, as any body that is
+// no form does. Collections are parsed on first use and handed
 // out again on later ones.
 //
 // The object reads the request in place until the page ends (Detach);
@@ -49,6 +58,7 @@ class RequestObject final : public automation::DispatchObject<RequestObject> {
   automation::ErrorOr<automation::Variant> Cookies(const automation::Variant& name);
   automation::ErrorOr<automation::Variant> ServerVariables(const automation::Variant& name);
   automation::ErrorOr<int32_t> TotalBytes();
+  automation::ErrorOr<automation::Variant> BinaryRead(const automation::Variant& count);
 
   // Each made on first use; fails once the page has ended if not made yet.
   automation::ErrorOr<ParameterCollectionObject*> Query();
@@ -67,7 +77,13 @@ class RequestObject final : public automation::DispatchObject<RequestObject> {
   automation::Ref<ParameterCollectionObject> form_;
   automation::Ref<ParameterCollectionObject> variables_;
   automation::Ref<RequestCookiesObject> cookies_;
+  size_t binary_read_at_ = 0;  // how much of the body BinaryRead has given
+  bool binary_read_ = false;
 };
+
+// The fields of a form body of `content_type`, urlencoded or multipart;
+// an empty list for any other body, and for a malformed multipart one.
+ParameterList ParseFormBody(std::string_view content_type, std::string_view body);
 
 // Whether `content_type` names a form body (its media type, before any
 // parameters, is application/x-www-form-urlencoded in any case).

@@ -66,6 +66,9 @@ class ResponseSink {
   // Write that caused the call; the bytes then stay buffered.
   virtual automation::Status Send(const ResponseAccumulator& response, std::string_view body,
                                   bool first) = 0;
+  // Whether the client is still there to receive what is sent; a sink
+  // that cannot tell says yes.
+  virtual bool IsClientConnected() const { return true; }
 };
 
 class ResponseAccumulator {
@@ -179,6 +182,9 @@ class ResponseAccumulator {
   // The body not yet handed to a sink (all of it when there is none), in
   // the output code page.
   const std::string& body() const { return body_; }
+  // Whether the client is still connected, as the sink knows; true
+  // without one (nothing is sent before the page ends).
+  bool client_connected() const { return !sink_ || sink_->IsClientConnected(); }
   // Bytes handed to the sink so far.
   size_t bytes_sent() const { return bytes_sent_; }
 

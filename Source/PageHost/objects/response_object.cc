@@ -95,6 +95,8 @@ const TableFor<ResponseObject>& ResponseObject::Table() {
           .Member("Cookies", 12, Type::Variant(), {{"Name", Type::Variant(), Presence::kOptional}})
           .Let<&ResponseObject::SetCookie>()
           .Get<&ResponseObject::Cookies>()
+          .Member("IsClientConnected", 13, Type::Boolean())
+          .Get<&ResponseObject::IsClientConnected>()
           .Build();
   return table;
 }
@@ -157,6 +159,8 @@ Status ResponseObject::Redirect(const String& url) {
   ARBORA_TRY(output_.Redirect(automation::ToUtf8(url)));
   return page_errors::PageEnded();
 }
+
+ErrorOr<bool> ResponseObject::IsClientConnected() { return output_.client_connected(); }
 
 Status ResponseObject::End() {
   output_.End();

@@ -23,6 +23,8 @@
 //   End()                ends the page
 //   Cookies(name)        the cookie to send (response_cookies.h);
 //                        Cookies(name) = v sets its value
+//   IsClientConnected    False once the client has gone (a streamed
+//                        answer's connection closed or failed)
 //
 // It also answers IResponseBytes: a component's UTF-8 bytes go into the
 // same accumulator Write feeds, so they are converted, limited and refused
@@ -74,6 +76,7 @@ class ResponseObject final
   automation::Status End();
   automation::ErrorOr<automation::Variant> Cookies(const automation::Variant& name);
   automation::Status SetCookie(const automation::Variant& name, const automation::Variant& value);
+  automation::ErrorOr<bool> IsClientConnected();
 
   ResponseAccumulator output_;
   // Made on first use; reaches output_ until this object goes.

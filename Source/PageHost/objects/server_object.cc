@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -13,6 +14,7 @@
 #include "PageHost/objects/map_path.h"
 #include "PageHost/objects/page_errors.h"
 #include "PageHost/objects/text_encoding.h"
+#include "PageHost/site/virtual_path.h"
 
 namespace arbora::host {
 
@@ -87,6 +89,12 @@ const TableFor<ServerObject>& ServerObject::Table() {
           .Member("ScriptTimeout", 5, Type::Long())
           .Let<&ServerObject::SetScriptTimeout>()
           .Get<&ServerObject::ScriptTimeout>()
+          .Member("Execute", 6, Type::None(), {{"Path", Type::String()}})
+          .Method<&ServerObject::Execute>()
+          .Member("Transfer", 7, Type::None(), {{"Path", Type::String()}})
+          .Method<&ServerObject::Transfer>()
+          .Member("GetLastError", 8, Type::Interface("IASPError"))
+          .Method<&ServerObject::GetLastError>()
           .Build();
   return table;
 }
@@ -136,6 +144,31 @@ ErrorOr<String> ServerObject::MapPath(const String& path) {
   ARBORA_TRY_ASSIGN(const std::filesystem::path mapped,
                     MapVirtualPath(site_root_, page_virtual_path_, automation::ToUtf8(path)));
   return automation::FromUtf8(mapped.string());
+}
+
+Status ServerObject::Execute(const String& path) {
+  return RunPage(path, PageExecutor::Mode::kExecute);
+}
+
+Status ServerObject::Transfer(const String& path) {
+  return RunPage(path, PageExecutor::Mode::kTransfer);
+}
+
+Status ServerObject::RunPage(const String& path, PageExecutor::Mode mode) {
+  const std::u16string_view member =
+      mode == PageExecutor::Mode::kExecute ? u"Server.Execute" : u"Server.Transfer";
+  if (ended_ || !executor_) return page_errors::PageOver(member);
+  // Only the path names the page: a query string would be the other
+  // page's own request, which it does not get (it reads this one).
+  const std::string text = automation::ToUtf8(path);
+  const std::optional<std::string> joined =
+      JoinVirtualPath(page_virtual_path_, std::string_view(text).substr(0, text.find('?')));
+  if (!joined) return page_errors::NoSuchPage(member, path);
+  return executor_->Execute(*joined, mode);
+}
+
+ErrorOr<Ref<IDispatch>> ServerObject::GetLastError() {
+  return Ref<IDispatch>(automation::MakeRef<PageErrorObject>(last_error_));
 }
 
 ErrorOr<int32_t> ServerObject::ScriptTimeout() { return script_timeout_; }

@@ -13,6 +13,14 @@
 //                         refused with "Invalid procedure call" (5); setting
 //                         it moves the thread's deadline (SetTimeLimit in
 //                         Automation/deadline.h)
+//   Execute(path)         runs another page of the site with this page's
+//                         Request and Response, then goes on; `path` is
+//                         site-rooted or relative to the running page's
+//                         folder (see PageExecutor)
+//   Transfer(path)        the same, then ends the running page
+//   GetLastError()        the error that made the host run this page as
+//                         its error page (see page_error_object.h); an
+//                         empty one otherwise
 //
 // An object CreateObject makes takes part in the page: when its class has
 // an OnStartPage member, that is called with the page's scripting context
@@ -31,6 +39,8 @@
 
 #include "Automation/dispatch_object.h"
 #include "Automation/dispatch_table.h"
+#include "PageHost/objects/page_error_object.h"
+#include "PageHost/objects/page_executor.h"
 
 namespace arbora::host {
 
@@ -64,6 +74,17 @@ class ServerObject final : public automation::DispatchObject<ServerObject> {
 
   int32_t script_timeout() const { return script_timeout_; }
 
+  // Who runs the pages Execute and Transfer name; without one (null, the
+  // default) they fail. REQUIRES: `executor` outlives the page or is
+  // replaced first.
+  void set_executor(PageExecutor* executor) { executor_ = executor; }
+  // What GetLastError answers from now on.
+  void set_last_error(PageErrorInfo error) { last_error_ = std::move(error); }
+  // The virtual path of the page running now, from which relative paths
+  // (MapPath, Execute) start: the request's page, or one it executes.
+  const std::string& page_virtual_path() const { return page_virtual_path_; }
+  void set_page_virtual_path(std::string path) { page_virtual_path_ = std::move(path); }
+
  private:
   automation::ErrorOr<automation::Ref<automation::IDispatch>> CreateObject(
       const automation::String& prog_id);
@@ -72,6 +93,10 @@ class ServerObject final : public automation::DispatchObject<ServerObject> {
   automation::ErrorOr<automation::String> MapPath(const automation::String& path);
   automation::ErrorOr<int32_t> ScriptTimeout();
   automation::Status SetScriptTimeout(int32_t seconds);
+  automation::Status Execute(const automation::String& path);
+  automation::Status Transfer(const automation::String& path);
+  automation::Status RunPage(const automation::String& path, PageExecutor::Mode mode);
+  automation::ErrorOr<automation::Ref<automation::IDispatch>> GetLastError();
 
   struct PageObject {
     automation::Ref<automation::IDispatch> object;
@@ -79,7 +104,7 @@ class ServerObject final : public automation::DispatchObject<ServerObject> {
   };
 
   const std::filesystem::path site_root_;
-  const std::string page_virtual_path_;
+  std::string page_virtual_path_;
   const int32_t max_script_timeout_;
   int32_t script_timeout_;
   // Not owned: the page session's context, which also holds this object
@@ -88,6 +113,8 @@ class ServerObject final : public automation::DispatchObject<ServerObject> {
   automation::IDispatch* context_ = nullptr;
   bool ended_ = false;
   std::vector<PageObject> page_objects_;  // in creation order
+  PageExecutor* executor_ = nullptr;      // not owned
+  PageErrorInfo last_error_;
 };
 
 }  // namespace arbora::host

@@ -45,7 +45,9 @@ struct PageRequest {
   std::string server_name;
   uint16_t server_port = 0;
   // The page's file, as the site resolved the request: compiled from here,
-  // and PATH_TRANSLATED.
+  // and PATH_TRANSLATED. An empty `page.path` means the request names
+  // nothing the site has (the HTTP layer hands such requests only to a
+  // handler that answers them itself, PageHandler::AnswersNotFound).
   SiteFile page;
   std::string body;  // raw bytes; empty unless the client sent a body
 

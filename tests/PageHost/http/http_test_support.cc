@@ -126,4 +126,24 @@ std::optional<std::string> TestClient::ReadToClose() {
   return std::nullopt;
 }
 
+std::optional<std::string> TestClient::ReadUntil(std::string_view marker) {
+  const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+  std::string received = beast::buffers_to_string(impl_->buffer.data());
+  impl_->buffer.clear();
+  char scratch[4096];
+  while (received.find(marker) == std::string::npos) {
+    impl_->stream.expires_at(deadline);
+    size_t got = 0;
+    impl_->stream.async_read_some(asio::buffer(scratch),
+                                  [this, &got](beast::error_code ec, size_t n) {
+                                    impl_->error = ec;
+                                    got = n;
+                                  });
+    impl_->Run();
+    received.append(scratch, got);
+    if (impl_->error) return std::nullopt;
+  }
+  return received;
+}
+
 }  // namespace arbora::host::testing

@@ -217,6 +217,10 @@ class TestClient {
   // asked for, a body after a bodiless one); nullopt if it is still open
   // when the timeout runs out.
   std::optional<std::string> ReadToClose();
+  // The raw bytes that arrive until `marker` is among them (all of them,
+  // the marker and what came with it included); nullopt if the connection
+  // ends or the timeout runs out first.
+  std::optional<std::string> ReadUntil(std::string_view marker);
 
  private:
   struct Impl;
