@@ -1,6 +1,7 @@
 #include "PageHost/bridge/bridge.h"
 
 #include "PageHost/bridge/automation_error.h"
+#include "PageHost/bridge/bridge_state.h"
 #include "PageHost/bridge/bridged_object.h"
 #include "PageHost/bridge/enumerator_object.h"
 
@@ -11,6 +12,10 @@ void InstallBridge(duk_context* ctx) {
     bridge::DefineEnumerator(ctx);
     return 0;
   });
+}
+
+void ReleaseBridgeObjects(duk_context* ctx) {
+  if (bridge::BridgeState* state = bridge::BridgeState::IfAlive(ctx)) state->ReleaseAll(ctx);
 }
 
 void DefineGlobalObject(duk_context* ctx, const char* name, automation::IDispatch* object) {

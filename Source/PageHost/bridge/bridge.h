@@ -23,7 +23,8 @@
 // See dispatch_traps.h for every rule and values.h for the conversions.
 //
 // The bridge holds one reference to each object a script has been given
-// and releases them all when the heap is destroyed.
+// and releases them all when the heap is destroyed, or earlier, when the
+// host ends a page in a heap it keeps (ReleaseBridgeObjects).
 //
 // Every function here runs on the thread that owns the heap, inside a
 // protected call (ScriptContext::CallProtected) or a native function: it
@@ -36,6 +37,12 @@ namespace arbora::host {
 
 // Defines the bridge's globals: the Enumerator constructor.
 void InstallBridge(duk_context* ctx);
+
+// Releases, now, every object the heap's scripts were given, and forgets
+// the script values the bridge made for them and shares between them, so
+// that the heap can run another page with nothing of this one's: a value
+// kept past this stands for no object and raises an error when used.
+void ReleaseBridgeObjects(duk_context* ctx);
 
 // Defines the global `name` as the value for `object` (null when it is
 // null), read-only and permanent, as the page's own objects are.

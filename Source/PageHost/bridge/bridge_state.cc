@@ -101,6 +101,28 @@ void BridgeState::Add(duk_context* ctx, const automation::IUnknown* identity, He
   objects_.emplace(identity, std::move(held));
 }
 
+void BridgeState::ReleaseAll(duk_context* ctx) {
+  // Taken out first: releasing an object runs its destructor, which must
+  // find the state consistent.
+  auto objects = std::move(objects_);
+  auto enumerations = std::move(enumerations_);
+  objects_.clear();
+  enumerations_.clear();
+  enumerations.clear();
+  objects.clear();
+  PushHolder(ctx);
+  // Every key but the hidden state pointer, which enumeration skips.
+  duk_enum(ctx, -1, DUK_ENUM_OWN_PROPERTIES_ONLY | DUK_ENUM_INCLUDE_NONENUMERABLE);
+  while (duk_next(ctx, -1, 0)) {
+    duk_del_prop(ctx, -3);
+  }
+  duk_pop(ctx);
+  duk_push_bare_array(ctx);
+  duk_put_prop_string(ctx, -2, kValuesKey);
+  duk_pop(ctx);
+  values_count_ = 0;
+}
+
 double BridgeState::AddEnumeration(Enumeration enumeration) {
   const double id = next_enumeration_++;
   enumerations_.emplace(id, std::move(enumeration));

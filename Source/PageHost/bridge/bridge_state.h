@@ -74,6 +74,11 @@ class BridgeState {
   // the stack, and keeps that value alive. REQUIRES: Find(identity) is null.
   void Add(duk_context* ctx, const automation::IUnknown* identity, Held held);
 
+  // Releases every object and enumerator, and drops the script values the
+  // holder keeps (the objects' values and the shared ones); enumeration
+  // numbers go on counting. May raise (no memory).
+  void ReleaseAll(duk_context* ctx);
+
   // Enumerations are numbered; a number is never reused in a heap.
   double AddEnumeration(Enumeration enumeration);
   // Null for a number that is not (or no longer) in use.
