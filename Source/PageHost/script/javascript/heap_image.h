@@ -84,8 +84,7 @@ class HeapImage {
 
   static ObjectState Capture(void* heap, void* object);
   static bool Same(void* heap, const ObjectState& state);
-  void CaptureReachable(duk_context* ctx, std::vector<void*> pending,
-                        const HeapImage* known);
+  void CaptureReachable(duk_context* ctx, std::vector<void*> pending, const HeapImage* known);
   bool Contains(void* object) const { return index_.count(object) != 0; }
 
   // In the order found; the global object, when there, is not among them.

@@ -42,10 +42,8 @@ void* LoadedPages::Find(duk_context* ctx, const JavaScriptProgram& page) {
   HeapImage image = HeapImage::OfValue(ctx, -1, builtins_);
   duk_put_prop(ctx, -3);
   duk_pop(ctx);
-  entries_.push_front(Entry{.id = page.id,
-                            .program_alive = page.alive,
-                            .function = function,
-                            .image = std::move(image)});
+  entries_.push_front(Entry{
+      .id = page.id, .program_alive = page.alive, .function = function, .image = std::move(image)});
   by_id_.emplace(page.id, entries_.begin());
   return function;
 }

@@ -24,8 +24,7 @@ PageHeap::PageHeap(std::unique_ptr<ScriptContext> context) : context_(std::move(
 
 PageHeap::~PageHeap() = default;
 
-PageHeap::Outcome PageHeap::Run(const JavaScriptProgram& page,
-                                const PageEnvironment& environment) {
+PageHeap::Outcome PageHeap::Run(const JavaScriptProgram& page, const PageEnvironment& environment) {
   context_->set_output(*environment.output);
   void* function = nullptr;
   Outcome outcome;
@@ -45,11 +44,10 @@ bool PageHeap::Reset() {
   if (!context_->usable() || heap.memory_refused()) return false;
   bool exact = false;
   const ScriptStatus reset = context_->CallProtected([this, &exact](duk_context* ctx) {
+    // Before anything is let go: a finalizer would run in the middle.
+    if (builtins_.HasPageFinalizer(ctx)) return;
     ReleaseBridgeObjects(ctx);
-    if (!builtins_.RestoreGlobal(ctx) || !builtins_.Unchanged(ctx) ||
-        builtins_.HasPageFinalizer(ctx)) {
-      return;
-    }
+    if (!builtins_.RestoreGlobal(ctx) || !builtins_.Unchanged(ctx)) return;
     pages_.Sweep(ctx);
     exact = true;
   });
