@@ -55,13 +55,6 @@ class HeapImage {
   // given another prototype, or has indexed properties). May raise.
   bool RestoreGlobal(duk_context* ctx) const;
 
-  // Whether an object outside the image has a finalizer a page set
-  // (Duktape.fin): it would run during some later collection, in whatever
-  // page runs then. Does not raise.
-  bool HasPageFinalizer(duk_context* ctx) const;
-
-  size_t object_count() const { return objects_.size(); }
-
  private:
   struct ObjectState {
     void* object;

@@ -15,7 +15,7 @@
 //   - the deadline, the throw hook's notes and the memory refusal are reset
 //     by every run (script_context.h).
 // When that cannot be done exactly (a built-in was changed, or made
-// non-extensible; the page set a finalizer; the heap ran out of memory or
+// non-extensible; the page set a finalizer with Duktape.fin; the heap ran out of memory or
 // met a fatal error), Run says the heap must not be used again, and the
 // caller makes a new one: being exact comes before being fast.
 //
