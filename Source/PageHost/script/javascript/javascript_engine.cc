@@ -63,8 +63,11 @@ class JavaScriptEngine final : public ScriptEngine {
       slot.heap = std::move(made).value();
     }
     slot.busy = true;
+    struct BusyScope {
+      bool& busy;
+      ~BusyScope() { busy = false; }
+    } busy{slot.busy};
     PageHeap::Outcome outcome = slot.heap->Run(program, environment);
-    slot.busy = false;
     if (!outcome.reusable) slot.heap.reset();
     return std::move(outcome.status);
   }

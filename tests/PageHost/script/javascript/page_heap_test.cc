@@ -86,10 +86,10 @@ class PageHeapTest : public ::testing::Test {
 constexpr char kLooksForGlobals[] =
     "<%= [typeof declared, typeof implicit, typeof declaredFunction, typeof viaThis,"
     " typeof blockFunction, typeof held, typeof Widget1, typeof Request,"
-    " typeof parseInt, typeof JSON, typeof Enumerator, typeof __write,"
+    " typeof fixed, typeof parseInt, typeof JSON, typeof Enumerator, typeof __write,"
     " String(Object.keys(this))].join() %>";
 constexpr char kPristineGlobals[] =
-    "undefined,undefined,undefined,undefined,undefined,undefined,undefined,object,"
+    "undefined,undefined,undefined,undefined,undefined,undefined,undefined,object,undefined,"
     "function,object,function,function,performance,Enumerator,Request,Response,Server";
 
 TEST_F(PageHeapTest, GlobalsOfOnePageAreGoneForTheNext) {
