@@ -1,6 +1,7 @@
 #include "PageHost/bridge/bridge.h"
 
 #include "PageHost/bridge/automation_error.h"
+#include "PageHost/bridge/bridge_state.h"
 #include "PageHost/bridge/bridged_object.h"
 #include "PageHost/bridge/call_assignment.h"
 #include "PageHost/bridge/enumerator_object.h"
@@ -30,7 +31,8 @@ void DefineGlobalObject(duk_context* ctx, const char* name, automation::IDispatc
 
 void ReleaseObjects(duk_context* ctx) {
   (void)bridge::Guarded(ctx, [ctx]() -> duk_ret_t {
-    bridge::BridgeState::Of(ctx).ReleaseObjects(ctx);
+    // A page that was given no object has no state to release.
+    if (bridge::BridgeState* state = bridge::BridgeState::IfAlive(ctx)) state->ReleaseObjects(ctx);
     return 0;
   });
 }

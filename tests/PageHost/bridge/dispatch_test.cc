@@ -271,7 +271,8 @@ TEST_F(DispatchTest, ReleasedObjectsAreLetGoAndTheHeapGoesOn) {
   auto w = MakeRef<Widget>();
   w->caption = u"first";
   Define("w", w.get());
-  EXPECT_EQ(Output("var kept = w, kept_format = w.Format; out(kept.Caption);"), "first;");
+  // Globals, so that the later scripts see them: a page's vars are its own.
+  EXPECT_EQ(Output("kept = w; kept_format = w.Format; out(kept.Caption);"), "first;");
   EXPECT_EQ(RefCount(*w), 2u);
   Protected([](duk_context* ctx) { ReleaseObjects(ctx); });
   EXPECT_EQ(RefCount(*w), 1u);

@@ -21,8 +21,10 @@ struct JavaScriptEngineOptions {
   size_t memory_limit = SIZE_MAX;
 };
 
-// A new engine; see ScriptEngine for its contract. Each run has a fresh
-// heap of its own.
+// A new engine; see ScriptEngine for its contract. Each thread keeps a heap
+// for the pages it runs and puts it back as it was after each page
+// (page_heap.h), or makes a new one when it cannot; the heap of one run
+// holds at most `memory_limit` bytes.
 std::shared_ptr<const ScriptEngine> NewJavaScriptEngine(JavaScriptEngineOptions options = {});
 
 }  // namespace arbora::host

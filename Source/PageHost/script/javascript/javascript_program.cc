@@ -1,11 +1,13 @@
 #include "PageHost/script/javascript/javascript_program.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <optional>
 #include <string_view>
 
 #include "PageHost/script/javascript/es5_constructs.h"
+#include "PageHost/script/javascript/heap_image.h"
 #include "PageHost/script/javascript/script_heap.h"
 #include "PageHost/script/javascript/syntax_fault.h"
 #include "PageHost/script/javascript/thrown_value.h"
@@ -65,6 +67,15 @@ ScriptOr<std::unique_ptr<const JavaScriptProgram>> CompileJavaScript(JavaScriptS
     // The file name is how errors are traced back to the program.
     duk_push_lstring(c, source.virtual_path.data(), source.virtual_path.size());
     duk_compile_lstring_filename(c, 0, program.source.data(), program.source.size());
+    // The same text as the body of a function, on the same lines: a
+    // program that compiles is a body that does.
+    std::string body = "function(){";
+    body += program.source;
+    body += "\n}";
+    duk_push_lstring(c, source.virtual_path.data(), source.virtual_path.size());
+    duk_compile_lstring_filename(c, DUK_COMPILE_FUNCTION, body.data(), body.size());
+    page->is_function = !program.names_output_functions && !UsesArgumentsOrEval(c, -1);
+    if (!page->is_function) duk_pop(c);
     duk_dump_function(c);
     duk_size_t size = 0;
     const void* data = duk_get_buffer_data(c, -1, &size);
@@ -82,6 +93,8 @@ ScriptOr<std::unique_ptr<const JavaScriptProgram>> CompileJavaScript(JavaScriptS
     heap->Abandon();
     return FatalError(fatal.what());
   }
+  static std::atomic<uint64_t> last_id{0};
+  page->id = ++last_id;
   page->virtual_path = std::move(source.virtual_path);
   page->source_map = std::move(source.program.source_map);
   page->constants = std::move(source.constants);

@@ -4,8 +4,14 @@
 
 namespace arbora::host {
 
+void ProgramWriter::See(std::string_view script) {
+  // kWriteFunction is the start of kWriteValueFunction.
+  if (script.find(kWriteFunction) != std::string_view::npos) names_output_functions_ = true;
+}
+
 void ProgramWriter::ServerScript(int file, int line, int column,
                                  std::optional<ScriptLanguage> language, std::string_view script) {
+  See(script);
   Block& block = blocks_.emplace_back(Block{language.value_or(page_language_), {}});
   block.part.Code(file, line, column, script);
 }
@@ -28,6 +34,7 @@ void ProgramWriter::Append(const ProgramPart& part, GeneratedProgram& program) c
 GeneratedProgram ProgramWriter::Finish() && {
   GeneratedProgram program;
   program.source_map = std::move(source_map_);
+  program.names_output_functions = names_output_functions_;
   for (const Block& block : blocks_) {
     if (RunsFirst(block)) Append(block.part, program);
   }

@@ -43,6 +43,10 @@ inline constexpr char kWriteValueFunction[] = "__writeValue";
 struct GeneratedProgram {
   std::string source;
   SourceMap source_map;
+  // Whether the page's own script names the output functions: a page
+  // that declares a variable of that name must not hide them, as the
+  // read-only globals they are cannot be hidden from a program.
+  bool names_output_functions = false;
 };
 
 // A ProgramWriter is used by one thread.
@@ -58,9 +62,11 @@ class ProgramWriter {
   // `file`, and script at byte `column` (0-based) of that line.
   void Text(int file, int line, std::string_view text) { page_.Text(file, line, text); }
   void Code(int file, int line, int column, std::string_view code) {
+    See(code);
     page_.Code(file, line, column, code);
   }
   void Expression(int file, int line, int column, std::string_view expression) {
+    See(expression);
     page_.Expression(file, line, column, expression);
   }
   // A server script block starting at byte `column` of `line` of `file`, in
@@ -79,8 +85,12 @@ class ProgramWriter {
   bool RunsFirst(const Block& block) const { return block.language != page_language_; }
   void Append(const ProgramPart& part, GeneratedProgram& program) const;
 
+  // Notes whether `script` names the output functions.
+  void See(std::string_view script);
+
   ScriptLanguage page_language_;
   SourceMap source_map_;  // files only, until Finish
+  bool names_output_functions_ = false;
   ProgramPart page_;
   std::vector<Block> blocks_;  // in the order they were met
 };

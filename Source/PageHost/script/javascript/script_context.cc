@@ -27,13 +27,25 @@ ScriptOr<std::unique_ptr<ScriptContext>> ScriptContext::Create(PageOutput& outpu
 }
 
 ScriptContext::ScriptContext(std::unique_ptr<ScriptHeap> heap, PageOutput& output)
-    : heap_(std::move(heap)), output_(output) {
+    : heap_(std::move(heap)), output_(&output) {
   heap_->set_owner(this);
 }
 
 ScriptContext::~ScriptContext() = default;
 
 bool ScriptContext::usable() const { return !heap_->fatal(); }
+
+void ScriptContext::CollectGarbage() {
+  if (usable()) duk_gc(heap_->ctx(), 0);
+}
+
+void ScriptContext::PushPage(duk_context* ctx, const JavaScriptProgram& page) {
+  // The bytecode is read, not kept: the loaded function owns copies.
+  duk_push_external_buffer(ctx);
+  duk_config_buffer(ctx, -1, const_cast<unsigned char*>(page.bytecode.data()),
+                    page.bytecode.size());
+  duk_load_function(ctx);
+}
 
 ScriptError ScriptContext::Fatal() {
   return FatalError("the script engine stopped this context: " + heap_->fatal_message());
@@ -105,6 +117,11 @@ ScriptStatus ScriptContext::Run(const JavaScriptProgram& page, Clock::time_point
 }
 
 ScriptStatus ScriptContext::Run(const JavaScriptProgram& page, const Deadline& deadline) {
+  return Run(page, nullptr, deadline);
+}
+
+ScriptStatus ScriptContext::Run(const JavaScriptProgram& page, void* function,
+                                const Deadline& deadline) {
   if (!usable()) return Fatal();
   duk_context* ctx = heap_->ctx();
   // The deadline may refer to the caller's state, which is gone once Run
@@ -121,14 +138,17 @@ ScriptStatus ScriptContext::Run(const JavaScriptProgram& page, const Deadline& d
     const JavaScriptProgram*& page;
     ~RunningPageScope() { page = nullptr; }
   } running_page{running_page_};
-  auto run = [&page](duk_context* c) -> duk_ret_t {
+  auto run = [&page, function](duk_context* c) -> duk_ret_t {
     DefinePageConstants(c, page.constants);
-    // The bytecode is read, not kept: the loaded function owns copies.
-    duk_push_external_buffer(c);
-    duk_config_buffer(c, -1, const_cast<unsigned char*>(page.bytecode.data()),
-                      page.bytecode.size());
-    duk_load_function(c);
-    duk_call(c, 0);
+    if (function != nullptr) {
+      duk_push_heapptr(c, function);
+    } else {
+      PushPage(c, page);
+    }
+    // `this` is the global object, as in a program, even when the page is
+    // a function in strict mode.
+    duk_push_global_object(c);
+    duk_call_method(c, 0);
     return 1;
   };
   ScriptStatus status;
@@ -177,10 +197,10 @@ void ScriptContext::WriteEngineString(duk_context* ctx, duk_idx_t index) {
   const automation::Status written = automation::AtCallBoundary([&] {
     // Text that came through the engine holds characters beyond U+FFFF as
     // separately encoded surrogate halves, whose first byte is always 0xED.
-    if (std::memchr(text, '\xED', length) == nullptr) return output_.Write(view);
+    if (std::memchr(text, '\xED', length) == nullptr) return output_->Write(view);
     scratch_.clear();
     AppendEngineStringAsUtf8(view, scratch_);
-    return output_.Write(scratch_);
+    return output_->Write(scratch_);
   });
   if (!written.ok()) {
     RaiseStatusError(ctx, automation::ToUtf8(written.description()), written.code());

@@ -30,7 +30,7 @@ class ScriptContext {
   // No limit on the memory of a context's heap.
   static constexpr size_t kNoMemoryLimit = SIZE_MAX;
 
-  // `output` must outlive the context. Its heap holds at most
+  // `output` must outlive the context (or its use, see set_output). Its heap holds at most
   // `memory_limit` bytes (see script_heap.h); a script that needs more is
   // refused with an Error ("alloc failed") it may catch; one that does not catch it
   // fails with a runtime error whose message begins "Out of memory" and
@@ -63,6 +63,21 @@ class ScriptContext {
   ScriptStatus Run(const JavaScriptProgram& page, const Deadline& deadline);
   // The same with a deadline that does not move.
   ScriptStatus Run(const JavaScriptProgram& page, Clock::time_point deadline);
+  // The same with `page` already loaded: `function` is what PushPage
+  // pushed for it in this context, kept alive by the caller.
+  ScriptStatus Run(const JavaScriptProgram& page, void* function, const Deadline& deadline);
+
+  // Pushes the function `page` runs as, loaded from its bytecode. Raises a
+  // script error when it cannot (no memory); for a protected call.
+  static void PushPage(duk_context* ctx, const JavaScriptProgram& page);
+
+  // Where the output of the runs from here on goes; must outlive them.
+  void set_output(PageOutput& output) { output_ = &output; }
+
+  // The heap, for its accounting.
+  const ScriptHeap& heap() const { return *heap_; }
+  // Collects the heap's garbage now. Not for a protected call.
+  void CollectGarbage();
 
   // Calls `body` with the engine context inside a protected call, for the
   // host to define its objects and functions; an error it raises comes
@@ -95,7 +110,7 @@ class ScriptContext {
   ScriptError OutOfMemory(ScriptError error) const;
 
   std::unique_ptr<ScriptHeap> heap_;
-  PageOutput& output_;
+  PageOutput* output_;
   std::string scratch_;  // for output the engine holds in its own encoding
   // The page Run is running, and the program line of its last throw (0:
   // none yet); both only meaningful during Run.

@@ -193,7 +193,7 @@ TEST_F(ScriptContextTest, CallProtectedReturnsTheHostsErrors) {
 }
 
 TEST_F(ScriptContextTest, GlobalsStayForLaterRunsInTheSameContextOnly) {
-  auto set = Page("<% var kept = 'yes'; %>");
+  auto set = Page("<% kept = 'yes'; %>");
   auto get = Page("<%= typeof kept %>");
   auto context = NewContext();
   ASSERT_TRUE(context->Run(*set, DeadlineIn(std::chrono::seconds(60))).ok());
