@@ -197,10 +197,9 @@ PageRun PageRunner::Run(const PageRequest& request, ResponseStream* stream) {
   ScriptStatus ran;
   bool ended_by_page = false;
   {
-    PageExecution execution(compiler_, session,
-                            [&session, start] { return start + session.script_timeout(); },
-                            {.session = session_object.get(),
-                             .application = application_object.get()});
+    PageExecution execution(
+        compiler_, session, [&session, start] { return start + session.script_timeout(); },
+        {.session = session_object.get(), .application = application_object.get()});
     ran = execution.Run(**page);
     ended_by_page = execution.ended_by_page();
   }
