@@ -71,22 +71,6 @@ Variant Variant::Reference(const Variant* target) {
   return v;
 }
 
-const Variant& Variant::Deref() const noexcept {
-  const Variant* v = this;
-  while (const auto* r = std::get_if<ReferenceValue>(&v->v_)) v = r->target;
-  return *v;
-}
-
-bool Variant::is_reference() const noexcept { return std::holds_alternative<ReferenceValue>(v_); }
-
-VarType Variant::type() const noexcept {
-  static constexpr VarType kByIndex[] = {
-      VarType::kEmpty,  VarType::kNull,   VarType::kBoolean,  VarType::kInteger, VarType::kLong,
-      VarType::kDouble, VarType::kString, VarType::kDispatch, VarType::kError,   VarType::kUnknown,
-  };
-  return kByIndex[Deref().v_.index()];
-}
-
 bool Variant::IsMissing() const noexcept {
   const auto* e = std::get_if<ErrorValue>(&Deref().v_);
   return e && e->code == errors::kParamNotFoundCode;

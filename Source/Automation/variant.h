@@ -99,6 +99,27 @@ class Variant {
   Storage v_;
 };
 
+// Inline: every member call and conversion asks for these, across the
+// shared library's boundary.
+inline const Variant& Variant::Deref() const noexcept {
+  const Variant* v = this;
+  while (const auto* r = std::get_if<ReferenceValue>(&v->v_)) v = r->target;
+  return *v;
+}
+
+inline bool Variant::is_reference() const noexcept {
+  return std::holds_alternative<ReferenceValue>(v_);
+}
+
+inline VarType Variant::type() const noexcept {
+  // In the order of Storage's alternatives; a reference is read through.
+  constexpr VarType kByIndex[] = {
+      VarType::kEmpty,  VarType::kNull,   VarType::kBoolean,  VarType::kInteger, VarType::kLong,
+      VarType::kDouble, VarType::kString, VarType::kDispatch, VarType::kError,   VarType::kUnknown,
+  };
+  return kByIndex[Deref().v_.index()];
+}
+
 // Conversions, following the usual Automation rules. Every one reads through
 // references; an object converts through its default member (identifier 0,
 // property get). Null converts to nothing (type mismatch), the omitted marker
