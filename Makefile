@@ -12,7 +12,7 @@ TSAN_BUILD ?= build-tsan
 # The tests run under ThreadSanitizer: the ones with threads of their own
 # (the HTTP server, the host end to end, the page compiler's, the deadline's
 # and the class cache's).
-TSAN_TESTS ?= PageHost_(http|app|state)_|PageHost_script_page_compiler_test|Automation_(deadline|class_cache)_test
+TSAN_TESTS ?= PageHost_(http|app|state)_|PageHost_script_(page_compiler|vbscript_engine)_test|Automation_(deadline|class_cache)_test
 # How long `make fuzz` runs each fuzzer.
 SECONDS ?= 60
 # How many fuzzers run at once.

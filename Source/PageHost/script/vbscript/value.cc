@@ -8,7 +8,7 @@ namespace arbora::vbscript {
 
 Value Value::Text(String s) {
   Value v(Type::kString);
-  v.u_.text = new TextRep{1, std::move(s)};
+  v.u_.text = new TextRep(std::move(s));
   return v;
 }
 
@@ -50,7 +50,7 @@ bool Value::IsNumericType() const noexcept {
 void Value::Retain() noexcept {
   switch (type_) {
     case Type::kString:
-      ++u_.text->refs;
+      u_.text->refs.fetch_add(1, std::memory_order_relaxed);
       break;
     case Type::kObject:
       if (u_.object) u_.object->AddRef();
@@ -66,7 +66,7 @@ void Value::Retain() noexcept {
 void Value::DropSlow() noexcept {
   switch (type_) {
     case Type::kString:
-      if (--u_.text->refs == 0) delete u_.text;
+      if (u_.text->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete u_.text;
       break;
     case Type::kObject:
       if (u_.object) u_.object->Release();
@@ -82,9 +82,12 @@ void Value::DropSlow() noexcept {
 
 String& Value::MutableText() {
   assert(type_ == Type::kString);
-  if (u_.text->refs > 1) {
-    auto* copy = new TextRep{1, u_.text->text};
-    --u_.text->refs;
+  // Only a sole owner may write in place; a count of 1 cannot rise behind
+  // this value's back, since no one else holds the text to copy it.
+  if (u_.text->refs.load(std::memory_order_acquire) > 1) {
+    auto* copy = new TextRep(u_.text->text);
+    Drop();
+    type_ = Type::kString;
     u_.text = copy;
   }
   return u_.text->text;

@@ -12,8 +12,11 @@
 // parameter holds one, and every reader goes through Deref(). The pointed-to
 // value must outlive the reference (the caller's variable outlives the call).
 //
-// Used on one thread; nothing is locked.
+// A value is used on one thread, but the texts of a compiled program's
+// literals are shared by every thread running it, so a text's count is
+// atomic; objects and arrays never come from a program.
 
+#include <atomic>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -48,9 +51,11 @@ enum class Type : uint16_t {
 
 class ArrayRep;
 
-// Shared text. The count is not atomic (one thread).
+// Shared text. The count is atomic: a program's literals are copied by
+// every thread that runs the program.
 struct TextRep {
-  uint32_t refs = 1;
+  explicit TextRep(String t) : text(std::move(t)) {}
+  std::atomic<uint32_t> refs{1};
   String text;
 };
 

@@ -49,9 +49,12 @@ TEST(Run, EachRunStartsFromFreshGlobals) {
   EXPECT_EQ(out, u"TrueTrue");
 }
 
+// The program's literals are shared by every thread that runs it: copying
+// them must not race (ThreadSanitizer runs this test).
 TEST(Run, OneProgramRunsOnSeveralThreads) {
-  CompileResult c =
-      Compile("s = 0\nFor i = 1 To 1000 : s = s + i : Next\nIf s <> 500500 Then Err.Raise 5");
+  CompileResult c = Compile(
+      "s = 0 : t = \"\"\nFor i = 1 To 1000 : s = s + i : t = t & \"ab\" : u = \"lit\" : Next\n"
+      "If s <> 500500 Or Len(t) <> 2000 Or u <> \"lit\" Then Err.Raise 5");
   ASSERT_TRUE(c.ok());
   std::vector<std::thread> threads;
   std::atomic<int> failures{0};
