@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Peak memory of a page that builds a large tree: `arbora-host render` of a
 # page adding N nodes (keys "n1"..., captions "Node 1"..., ten children per
-# node, parents first) beside Node.js building the same tree as plain
-# objects. Each runs in its own process, once with N nodes and once with
+# node, parents first), in VBScript and in JScript, beside Node.js building
+# the same tree as plain objects. Each runs in its own process, once with N nodes and once with
 # one; the difference of the two peak RSS figures divided by N is the cost
 # per node, so neither side is charged for its own start-up.
 #
@@ -30,6 +30,19 @@ for (var i = 1; i <= n; i++) {
 Response.Write(nodes.Count);
 %>
 PAGE
+cat >"$work/site/tree-vb.asp" <<'PAGE'
+<%
+n = CLng(Request.QueryString("n"))
+Set nodes = Server.CreateObject("Arbora.ASPTreeView").Nodes
+For i = 1 To n
+  p = (i - 1) \ 10
+  parent = ""
+  If p > 0 Then parent = "n" & p
+  nodes.Add parent, 4, "n" & i, "Node " & i
+Next
+Response.Write nodes.Count
+%>
+PAGE
 cat >"$work/tree.js" <<'SCRIPT'
 const n = Number(process.argv[2]);
 const byKey = new Map();
@@ -55,13 +68,16 @@ peak_kib() {
 }
 
 host=("$build/Source/PageHost/app/arbora-host" render --registry "$work/registry.db"
-  --root "$work/site" "$work/site/tree.asp" --query)
-arbora_one=$(peak_kib "${host[@]}" "n=1")
-arbora_many=$(peak_kib "${host[@]}" "n=$nodes")
+  --root "$work/site")
+js_one=$(peak_kib "${host[@]}" "$work/site/tree.asp" --query "n=1")
+js_many=$(peak_kib "${host[@]}" "$work/site/tree.asp" --query "n=$nodes")
+vb_one=$(peak_kib "${host[@]}" "$work/site/tree-vb.asp" --query "n=1")
+vb_many=$(peak_kib "${host[@]}" "$work/site/tree-vb.asp" --query "n=$nodes")
 node_one=$(peak_kib node "$work/tree.js" 1)
 node_many=$(peak_kib node "$work/tree.js" "$nodes")
 
 per_node() { echo $(( ($2 - $1) * 1024 / nodes )); }
 printf '%-10s %12s %12s %14s\n' "" "1 node KiB" "$nodes KiB" "bytes/node"
-printf '%-10s %12s %12s %14s\n' arbora "$arbora_one" "$arbora_many" "$(per_node "$arbora_one" "$arbora_many")"
+printf '%-10s %12s %12s %14s\n' vbscript "$vb_one" "$vb_many" "$(per_node "$vb_one" "$vb_many")"
+printf '%-10s %12s %12s %14s\n' jscript "$js_one" "$js_many" "$(per_node "$js_one" "$js_many")"
 printf '%-10s %12s %12s %14s\n' node "$node_one" "$node_many" "$(per_node "$node_one" "$node_many")"
