@@ -4,6 +4,7 @@
 
 #include "Automation/enumerator.h"
 #include "Automation/errors.h"
+#include "PageHost/objects/collection_key.h"
 
 namespace arbora::host {
 
@@ -18,14 +19,6 @@ using automation::TableBuilder;
 using automation::TableFor;
 using automation::Type;
 using automation::Variant;
-using automation::VarType;
-
-// The 0-based position that the 1-based `index` names among `count`.
-ErrorOr<size_t> PositionOf(const Variant& index, size_t count) {
-  ARBORA_TRY_ASSIGN(const int32_t n, automation::ToLong(index));
-  if (n < 1 || static_cast<size_t>(n) > count) return automation::errors::SubscriptOutOfRange();
-  return static_cast<size_t>(n - 1);
-}
 
 // Enumerators read the shared list in place instead of copying it.
 class ValueSequence final : public automation::VariantSequence {
@@ -75,7 +68,7 @@ ErrorOr<Variant> ValueListObject::Item(const Variant& index) {
     return Variant::Text(parameter_ ? JoinValues(*parameter_) : String());
   }
   const size_t count = parameter_ ? parameter_->values.size() : 0;
-  ARBORA_TRY_ASSIGN(const size_t position, PositionOf(index, count));
+  ARBORA_TRY_ASSIGN(const size_t position, PositionIn(index, count));
   return Variant::Text(parameter_->values[position]);
 }
 
@@ -115,9 +108,8 @@ Ref<ValueListObject> ParameterCollectionObject::Values(automation::StringView na
 ErrorOr<Variant> ParameterCollectionObject::Item(const Variant& key) {
   if (key.IsMissing()) return Variant::Text(text_);
   ARBORA_TRY_ASSIGN(const Variant plain, automation::ToPlainValue(key));
-  const VarType type = plain.type();
-  if (type == VarType::kInteger || type == VarType::kLong || type == VarType::kDouble) {
-    ARBORA_TRY_ASSIGN(const size_t position, PositionOf(plain, list_->size()));
+  if (IsPositionKey(plain)) {
+    ARBORA_TRY_ASSIGN(const size_t position, PositionIn(plain, list_->size()));
     return Variant::Object(automation::MakeRef<ValueListObject>(list_, &list_->at(position)));
   }
   ARBORA_TRY_ASSIGN(const String name, automation::ToString(plain));
@@ -127,7 +119,7 @@ ErrorOr<Variant> ParameterCollectionObject::Item(const Variant& key) {
 ErrorOr<int32_t> ParameterCollectionObject::Count() { return static_cast<int32_t>(list_->size()); }
 
 ErrorOr<String> ParameterCollectionObject::Key(int32_t index) {
-  ARBORA_TRY_ASSIGN(const size_t position, PositionOf(Variant::Long(index), list_->size()));
+  ARBORA_TRY_ASSIGN(const size_t position, PositionIn(index, list_->size()));
   return list_->at(position).name;
 }
 

@@ -6,6 +6,7 @@
 #include "Automation/errors.h"
 #include "Base/ascii.h"
 #include "Base/http_token.h"
+#include "PageHost/objects/collection_key.h"
 
 namespace arbora::host {
 
@@ -21,7 +22,6 @@ using automation::TableBuilder;
 using automation::TableFor;
 using automation::Type;
 using automation::Variant;
-using automation::VarType;
 
 // Calls `visit(name, value)` with each "name=value" of a Cookie field's
 // value, blanks around both dropped; a pair without "=" is skipped.
@@ -39,11 +39,6 @@ void ForEachPair(std::string_view field, Visit visit) {
   }
 }
 
-ErrorOr<size_t> PositionOf(int32_t n, size_t count) {
-  if (n < 1 || static_cast<size_t>(n) > count) return automation::errors::SubscriptOutOfRange();
-  return static_cast<size_t>(n - 1);
-}
-
 // Enumerates the names of a list the sequence keeps alive.
 class NameSequence final : public automation::VariantSequence {
  public:
@@ -56,12 +51,6 @@ class NameSequence final : public automation::VariantSequence {
   std::shared_ptr<const RequestCookies> all_;
   const ParameterList* list_;
 };
-
-// Whether `value` holds an index (a number) rather than a name.
-bool IsPosition(const Variant& value) {
-  const VarType type = value.type();
-  return type == VarType::kInteger || type == VarType::kLong || type == VarType::kDouble;
-}
 
 const ParameterList& NoKeys() {
   static const ParameterList none;
@@ -132,9 +121,8 @@ ErrorOr<Variant> RequestCookieObject::Item(const Variant& key) {
     return Variant::Text(index_ ? all_->cookies.at(*index_).values[0] : String());
   }
   ARBORA_TRY_ASSIGN(const Variant plain, automation::ToPlainValue(key));
-  if (IsPosition(plain)) {
-    ARBORA_TRY_ASSIGN(const int32_t n, automation::ToLong(plain));
-    ARBORA_TRY_ASSIGN(const size_t position, PositionOf(n, keys().size()));
+  if (IsPositionKey(plain)) {
+    ARBORA_TRY_ASSIGN(const size_t position, PositionIn(plain, keys().size()));
     return Variant::Text(JoinValues(keys().at(position)));
   }
   ARBORA_TRY_ASSIGN(const String name, automation::ToString(plain));
@@ -147,7 +135,7 @@ ErrorOr<bool> RequestCookieObject::HasKeys() { return keys().size() > 0; }
 ErrorOr<int32_t> RequestCookieObject::Count() { return static_cast<int32_t>(keys().size()); }
 
 ErrorOr<String> RequestCookieObject::Key(int32_t index) {
-  ARBORA_TRY_ASSIGN(const size_t position, PositionOf(index, keys().size()));
+  ARBORA_TRY_ASSIGN(const size_t position, PositionIn(index, keys().size()));
   return keys().at(position).name;
 }
 
@@ -178,9 +166,8 @@ const TableFor<RequestCookiesObject>& RequestCookiesObject::Table() {
 ErrorOr<Variant> RequestCookiesObject::Item(const Variant& key) {
   ARBORA_TRY_ASSIGN(const Variant plain, automation::ToPlainValue(key));
   std::optional<size_t> index;
-  if (IsPosition(plain)) {
-    ARBORA_TRY_ASSIGN(const int32_t n, automation::ToLong(plain));
-    ARBORA_TRY_ASSIGN(index, PositionOf(n, all_->cookies.size()));
+  if (IsPositionKey(plain)) {
+    ARBORA_TRY_ASSIGN(index, PositionIn(plain, all_->cookies.size()));
   } else {
     ARBORA_TRY_ASSIGN(const String name, automation::ToString(plain));
     index = all_->cookies.IndexOf(name);
@@ -193,7 +180,7 @@ ErrorOr<int32_t> RequestCookiesObject::Count() {
 }
 
 ErrorOr<String> RequestCookiesObject::Key(int32_t index) {
-  ARBORA_TRY_ASSIGN(const size_t position, PositionOf(index, all_->cookies.size()));
+  ARBORA_TRY_ASSIGN(const size_t position, PositionIn(index, all_->cookies.size()));
   return all_->cookies.at(position).name;
 }
 

@@ -6,6 +6,7 @@
 #include "Automation/errors.h"
 #include "Base/ascii.h"
 #include "Base/http_token.h"
+#include "PageHost/objects/collection_key.h"
 #include "PageHost/objects/page_errors.h"
 #include "PageHost/objects/text_encoding.h"
 
@@ -281,13 +282,8 @@ const TableFor<ResponseCookiesObject>& ResponseCookiesObject::Table() {
 ErrorOr<Variant> ResponseCookiesObject::Item(const Variant& name) {
   ARBORA_TRY_ASSIGN(const Variant plain, automation::ToPlainValue(name));
   size_t index = 0;
-  if (plain.type() == VarType::kInteger || plain.type() == VarType::kLong ||
-      plain.type() == VarType::kDouble) {
-    ARBORA_TRY_ASSIGN(const int32_t n, automation::ToLong(plain));
-    if (n < 1 || static_cast<size_t>(n) > jar_->cookies.size()) {
-      return automation::errors::SubscriptOutOfRange();
-    }
-    index = static_cast<size_t>(n - 1);
+  if (IsPositionKey(plain)) {
+    ARBORA_TRY_ASSIGN(index, PositionIn(plain, jar_->cookies.size()));
   } else {
     ARBORA_TRY_ASSIGN(const String text, automation::ToString(plain));
     ARBORA_TRY_ASSIGN(index, jar_->Find(text));
@@ -306,10 +302,8 @@ ErrorOr<int32_t> ResponseCookiesObject::Count() {
 }
 
 ErrorOr<String> ResponseCookiesObject::Key(int32_t index) {
-  if (index < 1 || static_cast<size_t>(index) > jar_->cookies.size()) {
-    return automation::errors::SubscriptOutOfRange();
-  }
-  return automation::FromUtf8(jar_->cookies[static_cast<size_t>(index - 1)].name);
+  ARBORA_TRY_ASSIGN(const size_t position, PositionIn(index, jar_->cookies.size()));
+  return automation::FromUtf8(jar_->cookies[position].name);
 }
 
 ErrorOr<Ref<IUnknown>> ResponseCookiesObject::NewEnum() {

@@ -2,6 +2,7 @@
 
 #include "Automation/errors.h"
 #include "Base/ascii.h"
+#include "PageHost/objects/collection_key.h"
 
 namespace arbora::host {
 
@@ -12,14 +13,12 @@ using automation::Status;
 using automation::String;
 using automation::StringView;
 using automation::Variant;
-using automation::VarType;
 
 }  // namespace
 
 ErrorOr<ValueKey> ReadValueKey(const Variant& key) {
   ARBORA_TRY_ASSIGN(const Variant plain, automation::ToPlainValue(key));
-  const VarType type = plain.type();
-  if (type == VarType::kInteger || type == VarType::kLong || type == VarType::kDouble) {
+  if (IsPositionKey(plain)) {
     ARBORA_TRY_ASSIGN(const int32_t n, automation::ToLong(plain));
     if (n < 1) return automation::errors::SubscriptOutOfRange();
     return ValueKey{.name = std::nullopt, .position = static_cast<size_t>(n - 1)};
@@ -90,10 +89,8 @@ Status ValueMap::RemoveKey(const Variant& key) {
 }
 
 ErrorOr<String> ValueMap::KeyAt(int32_t index) const {
-  if (index < 1 || static_cast<size_t>(index) > entries_.size()) {
-    return automation::errors::SubscriptOutOfRange();
-  }
-  return entries_[static_cast<size_t>(index - 1)].first;
+  ARBORA_TRY_ASSIGN(const size_t position, PositionIn(index, entries_.size()));
+  return entries_[position].first;
 }
 
 }  // namespace arbora::host
