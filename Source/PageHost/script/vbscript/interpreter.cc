@@ -274,10 +274,7 @@ Status Interpreter::ExecFor(const Stmt& s, Frame& f) {
       }
       if (by >= 0 ? i > last : i < last) break;
       ARBORA_TRY(ExecBlock(s.body, f));
-      if (f.exit != ExitKind::kNone) {
-        if (f.exit == ExitKind::kFor) f.exit = ExitKind::kNone;
-        return Status();
-      }
+      if (LeftLoop(f, ExitKind::kFor)) return Status();
       ARBORA_TRY(Tick());
       // The body may have changed the counter: count on from its value.
       counter = Address(*s.target, f);
@@ -299,10 +296,7 @@ Status Interpreter::ExecFor(const Stmt& s, Frame& f) {
                                          : Value::Double(i);
     if (by >= 0 ? i > last : i < last) break;
     ARBORA_TRY(ExecBlock(s.body, f));
-    if (f.exit != ExitKind::kNone) {
-      if (f.exit == ExitKind::kFor) f.exit = ExitKind::kNone;
-      return Status();
-    }
+    if (LeftLoop(f, ExitKind::kFor)) return Status();
     ARBORA_TRY(Tick());
     counter = Address(*s.target, f);
     ARBORA_TRY_ASSIGN(const double now, ToDouble(counter->Deref()));
@@ -311,14 +305,19 @@ Status Interpreter::ExecFor(const Stmt& s, Frame& f) {
   return Status();
 }
 
+bool Interpreter::LeftLoop(Frame& f, ExitKind kind) {
+  if (f.exit == ExitKind::kNone) return false;
+  if (f.exit == kind) f.exit = ExitKind::kNone;
+  return true;
+}
+
 Status Interpreter::ExecForEach(const Stmt& s, Frame& f) {
   Value collection;
   ARBORA_TRY(Eval(*s.value, f, &collection));
   const auto body = [&](Value element, bool* stop) -> Status {
     ARBORA_TRY(Assign(*s.target, f, std::move(element), true));
     ARBORA_TRY(ExecBlock(s.body, f));
-    if (f.exit != ExitKind::kNone) {
-      if (f.exit == ExitKind::kFor) f.exit = ExitKind::kNone;
+    if (LeftLoop(f, ExitKind::kFor)) {
       *stop = true;
       return Status();
     }
@@ -364,10 +363,7 @@ Status Interpreter::ExecDo(const Stmt& s, Frame& f) {
       if (c == s.until) return Status();
     }
     ARBORA_TRY(ExecBlock(s.body, f));
-    if (f.exit != ExitKind::kNone) {
-      if (f.exit == ExitKind::kDo) f.exit = ExitKind::kNone;
-      return Status();
-    }
+    if (LeftLoop(f, ExitKind::kDo)) return Status();
     if (!s.pre_test && s.value) {
       bool c = false;
       ARBORA_TRY(EvalBool(*s.value, f, &c));

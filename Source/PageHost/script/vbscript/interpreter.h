@@ -105,6 +105,9 @@ class Interpreter {
   };
 
   // statements (interpreter.cc)
+  // After a loop's body ran: true when an Exit left the loop there. An Exit
+  // of the loop's own `kind` ends at it; any other goes on outward.
+  static bool LeftLoop(Frame& f, ExitKind kind);
   automation::Status ExecBlock(const Block& block, Frame& f);
   automation::Status Exec(const Stmt& s, Frame& f);
   automation::Status ExecFor(const Stmt& s, Frame& f);
