@@ -12,8 +12,10 @@ namespace {
 const std::vector<const Builtin*>& All() {
   static const std::vector<const Builtin*> all = [] {
     std::vector<const Builtin*> v;
-    for (auto table : {builtin::TextFunctions(), builtin::ConversionFunctions(),
-                       builtin::DateAndTypeFunctions()}) {
+    for (auto table : {builtin::TextFunctions(), builtin::ByteFunctions(),
+                       builtin::EscapeFunctions(), builtin::ConversionFunctions(),
+                       builtin::FormatFunctions(), builtin::DateAndTypeFunctions(),
+                       builtin::CalendarFunctions(), builtin::EngineFunctions()}) {
       for (const Builtin& b : table) v.push_back(&b);
     }
     return v;
@@ -73,6 +75,46 @@ constexpr Constant kConstants[] = {
     {"vbShortDate", Constant::kInteger, 2, nullptr},
     {"vbLongTime", Constant::kInteger, 3, nullptr},
     {"vbShortTime", Constant::kInteger, 4, nullptr},
+    {"vbUseSystemDayOfWeek", Constant::kInteger, 0, nullptr},
+    {"vbUseSystem", Constant::kInteger, 0, nullptr},
+    {"vbFirstJan1", Constant::kInteger, 1, nullptr},
+    {"vbFirstFourDays", Constant::kInteger, 2, nullptr},
+    {"vbFirstFullWeek", Constant::kInteger, 3, nullptr},
+    {"vbBlack", Constant::kLong, 0x000000, nullptr},
+    {"vbRed", Constant::kLong, 0x0000FF, nullptr},
+    {"vbGreen", Constant::kLong, 0x00FF00, nullptr},
+    {"vbYellow", Constant::kLong, 0x00FFFF, nullptr},
+    {"vbBlue", Constant::kLong, 0xFF0000, nullptr},
+    {"vbMagenta", Constant::kLong, 0xFF00FF, nullptr},
+    {"vbCyan", Constant::kLong, 0xFFFF00, nullptr},
+    {"vbWhite", Constant::kLong, 0xFFFFFF, nullptr},
+    {"vbOKOnly", Constant::kInteger, 0, nullptr},
+    {"vbOKCancel", Constant::kInteger, 1, nullptr},
+    {"vbAbortRetryIgnore", Constant::kInteger, 2, nullptr},
+    {"vbYesNoCancel", Constant::kInteger, 3, nullptr},
+    {"vbYesNo", Constant::kInteger, 4, nullptr},
+    {"vbRetryCancel", Constant::kInteger, 5, nullptr},
+    {"vbCritical", Constant::kInteger, 16, nullptr},
+    {"vbQuestion", Constant::kInteger, 32, nullptr},
+    {"vbExclamation", Constant::kInteger, 48, nullptr},
+    {"vbInformation", Constant::kInteger, 64, nullptr},
+    {"vbDefaultButton1", Constant::kInteger, 0, nullptr},
+    {"vbDefaultButton2", Constant::kInteger, 256, nullptr},
+    {"vbDefaultButton3", Constant::kInteger, 512, nullptr},
+    {"vbDefaultButton4", Constant::kInteger, 768, nullptr},
+    {"vbApplicationModal", Constant::kInteger, 0, nullptr},
+    {"vbSystemModal", Constant::kInteger, 4096, nullptr},
+    {"vbMsgBoxHelpButton", Constant::kLong, 16384, nullptr},
+    {"vbMsgBoxSetForeground", Constant::kLong, 65536, nullptr},
+    {"vbMsgBoxRight", Constant::kLong, 524288, nullptr},
+    {"vbMsgBoxRtlReading", Constant::kLong, 1048576, nullptr},
+    {"vbOK", Constant::kInteger, 1, nullptr},
+    {"vbCancel", Constant::kInteger, 2, nullptr},
+    {"vbAbort", Constant::kInteger, 3, nullptr},
+    {"vbRetry", Constant::kInteger, 4, nullptr},
+    {"vbIgnore", Constant::kInteger, 5, nullptr},
+    {"vbYes", Constant::kInteger, 6, nullptr},
+    {"vbNo", Constant::kInteger, 7, nullptr},
 };
 
 }  // namespace

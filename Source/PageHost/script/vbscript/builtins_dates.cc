@@ -37,17 +37,6 @@ Status TimeNow(Interpreter&, std::span<Value>, Value* out) {
   return Status();
 }
 
-ErrorOr<double> DateArg(const Value& v) {
-  if (v.is(Type::kNull)) return errors::Runtime(errors::kInvalidUseOfNull);
-  if (v.is(Type::kString)) {
-    double d;
-    if (ParseDateText(v.text(), &d)) return d;
-  }
-  ARBORA_TRY_ASSIGN(const double d, ToDouble(v));
-  if (!InDateRange(d)) return errors::Runtime(errors::kTypeMismatch);
-  return d;
-}
-
 template <int DateParts::*Part>
 Status PartOf(Interpreter&, std::span<Value> args, Value* out) {
   if (args[0].is(Type::kNull)) {
@@ -56,21 +45,6 @@ Status PartOf(Interpreter&, std::span<Value> args, Value* out) {
   }
   ARBORA_TRY_ASSIGN(const double d, DateArg(args[0]));
   *out = Value::Integer(static_cast<int16_t>(PartsOf(d).*Part));
-  return Status();
-}
-
-Status Weekday(Interpreter&, std::span<Value> args, Value* out) {
-  ARBORA_TRY_ASSIGN(const double d, DateArg(args[0]));
-  int32_t first = 1;
-  if (Given(args, 1)) {
-    ARBORA_TRY_ASSIGN(first, LongArg(args, 1));
-  }
-  if (first < 0 || first > 7) return Invalid();
-  if (first == 0) first = 1;
-  // Day 0 (1899-12-30) was a Saturday, day 7 of a week from Sunday.
-  const int64_t day = static_cast<int64_t>(std::floor(d));
-  const int sunday_based = static_cast<int>(((day + 6) % 7 + 7) % 7) + 1;
-  *out = Value::Integer(static_cast<int16_t>((sunday_based - first + 7) % 7 + 1));
   return Status();
 }
 
@@ -94,23 +68,6 @@ Status TimeSerial(Interpreter&, std::span<Value> args, Value* out) {
   ARBORA_TRY_ASSIGN(const int32_t s, LongArg(args, 2));
   *out = Value::Date(TimeFraction(h, m, s));
   return Status();
-}
-
-enum class Interval { kYear, kQuarter, kMonth, kDay, kWeekday, kWeek, kHour, kMinute, kSecond };
-
-ErrorOr<Interval> IntervalArg(const Value& v) {
-  ARBORA_TRY_ASSIGN(const String name, ToText(v));
-  static const struct {
-    const char* name;
-    Interval interval;
-  } table[] = {{"yyyy", Interval::kYear}, {"q", Interval::kQuarter}, {"m", Interval::kMonth},
-               {"y", Interval::kDay},     {"d", Interval::kDay},     {"w", Interval::kWeekday},
-               {"ww", Interval::kWeek},   {"h", Interval::kHour},    {"n", Interval::kMinute},
-               {"s", Interval::kSecond}};
-  for (const auto& e : table) {
-    if (base::EqualsIgnoringAsciiCase(name, e.name)) return e.interval;
-  }
-  return Invalid();
 }
 
 // Months added keep the day of the month, or the month's last day when it
@@ -141,6 +98,7 @@ Status DateAdd(Interpreter&, std::span<Value> args, Value* out) {
     case Interval::kMonth:
       r = AddMonths(date, static_cast<int64_t>(n));
       break;
+    case Interval::kDayOfYear:
     case Interval::kDay:
     case Interval::kWeekday:
       r = date + n;
@@ -183,6 +141,7 @@ Status DateDiff(Interpreter&, std::span<Value> args, Value* out) {
     case Interval::kMonth:
       r = (pb.year * 12 + pb.month) - (pa.year * 12 + pa.month);
       break;
+    case Interval::kDayOfYear:
     case Interval::kDay:
       r = static_cast<int64_t>(std::floor(b) - std::floor(a));
       break;
@@ -350,7 +309,6 @@ constexpr Builtin kTable[] = {
     {"Hour", 1, 1, PartOf<&DateParts::hour>},
     {"Minute", 1, 1, PartOf<&DateParts::minute>},
     {"Second", 1, 1, PartOf<&DateParts::second>},
-    {"Weekday", 1, 2, Weekday},
     {"DateSerial", 3, 3, DateSerial},
     {"TimeSerial", 3, 3, TimeSerial},
     {"DateAdd", 3, 3, DateAdd},
@@ -369,6 +327,32 @@ constexpr Builtin kTable[] = {
 };
 
 }  // namespace
+
+ErrorOr<Interval> IntervalArg(const Value& v) {
+  ARBORA_TRY_ASSIGN(const String name, ToText(v));
+  static const struct {
+    const char* name;
+    Interval interval;
+  } table[] = {{"yyyy", Interval::kYear},   {"q", Interval::kQuarter}, {"m", Interval::kMonth},
+               {"y", Interval::kDayOfYear}, {"d", Interval::kDay},     {"w", Interval::kWeekday},
+               {"ww", Interval::kWeek},     {"h", Interval::kHour},    {"n", Interval::kMinute},
+               {"s", Interval::kSecond}};
+  for (const auto& e : table) {
+    if (base::EqualsIgnoringAsciiCase(name, e.name)) return e.interval;
+  }
+  return Invalid();
+}
+
+ErrorOr<double> DateArg(const Value& v) {
+  if (v.is(Type::kNull)) return errors::Runtime(errors::kInvalidUseOfNull);
+  if (v.is(Type::kString)) {
+    double d;
+    if (ParseDateText(v.text(), &d)) return d;
+  }
+  ARBORA_TRY_ASSIGN(const double d, ToDouble(v));
+  if (!InDateRange(d)) return errors::Runtime(errors::kTypeMismatch);
+  return d;
+}
 
 std::span<const Builtin> DateAndTypeFunctions() { return kTable; }
 

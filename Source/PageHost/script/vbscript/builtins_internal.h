@@ -31,8 +31,61 @@ inline ErrorOr<double> DoubleArg(std::span<Value> args, size_t i) { return ToDou
 
 inline Status Invalid() { return errors::Runtime(errors::kInvalidCall); }
 
+// Whether one of the first `count` arguments is Null.
+inline bool AnyNull(std::span<Value> args, size_t count) {
+  for (size_t i = 0; i < count && i < args.size(); ++i) {
+    if (args[i].is(Type::kNull)) return true;
+  }
+  return false;
+}
+
+// For the functions that give Null when one of their first `count`
+// arguments is Null (in a function whose result parameter is `out`).
+#define ARBORA_NULL_GIVES_NULL(count) \
+  if (AnyNull(args, count)) {         \
+    *out = Value::Null();             \
+    return Status();                  \
+  }
+
+// A date argument: a date, a number in the date range, or text that reads
+// as a date (13 otherwise; 94 for Null).
+ErrorOr<double> DateArg(const Value& v);
+
+// The interval names of DateAdd, DateDiff and DatePart: "yyyy", "q", "m",
+// "y" (day of the year), "d", "w" (weekday), "ww" (week), "h", "n", "s".
+enum class Interval {
+  kYear,
+  kQuarter,
+  kMonth,
+  kDayOfYear,
+  kDay,
+  kWeekday,
+  kWeek,
+  kHour,
+  kMinute,
+  kSecond
+};
+// The interval named by `v` (any letter case), or 5.
+ErrorOr<Interval> IntervalArg(const Value& v);
+
+// Local time of day in seconds, to the millisecond (Timer's value).
+float SecondsSinceMidnight();
+
+// The compare argument: 0 binary, 1 text.
+inline ErrorOr<bool> TextCompare(std::span<Value> args, size_t i) {
+  if (!Given(args, i)) return false;
+  ARBORA_TRY_ASSIGN(const int32_t mode, LongArg(args, i));
+  if (mode < 0 || mode > 1) return Invalid();
+  return mode == 1;
+}
+
 std::span<const Builtin> TextFunctions();
+std::span<const Builtin> ByteFunctions();
 std::span<const Builtin> ConversionFunctions();
+std::span<const Builtin> FormatFunctions();
 std::span<const Builtin> DateAndTypeFunctions();
+std::span<const Builtin> CalendarFunctions();
+std::span<const Builtin> EngineFunctions();
+std::span<const Builtin> EscapeFunctions();
 
 }  // namespace arbora::vbscript::builtin

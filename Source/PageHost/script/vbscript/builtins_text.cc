@@ -1,46 +1,15 @@
 // Built-ins over text: Len, Left, Mid, InStr, Replace, Split, Join, ...
 // Positions count UTF-16 units from 1; functions given Null give Null.
 
-#include "Base/ascii.h"
+#include "PageHost/script/vbscript/builtins_case.h"
 #include "PageHost/script/vbscript/builtins_internal.h"
-#include "PageHost/script/vbscript/operators.h"
 
 namespace arbora::vbscript::builtin {
 
 namespace {
 
-bool AnyNull(std::span<Value> args, size_t count) {
-  for (size_t i = 0; i < count && i < args.size(); ++i) {
-    if (args[i].is(Type::kNull)) return true;
-  }
-  return false;
-}
-
-#define NULL_GIVES_NULL(count) \
-  if (AnyNull(args, count)) {  \
-    *out = Value::Null();      \
-    return Status();           \
-  }
-
-// The compare argument: 0 binary, 1 text.
-ErrorOr<bool> TextCompare(std::span<Value> args, size_t i) {
-  if (!Given(args, i)) return false;
-  ARBORA_TRY_ASSIGN(const int32_t mode, LongArg(args, i));
-  if (mode < 0 || mode > 1) return Invalid();
-  return mode == 1;
-}
-
-size_t Find(StringView hay, StringView needle, size_t from, bool text) {
-  if (!text) return hay.find(needle, from);
-  if (needle.size() > hay.size()) return StringView::npos;
-  for (size_t i = from; i + needle.size() <= hay.size(); ++i) {
-    if (base::EqualsIgnoringAsciiCase(hay.substr(i, needle.size()), needle)) return i;
-  }
-  return StringView::npos;
-}
-
 Status Len(Interpreter&, std::span<Value> args, Value* out) {
-  NULL_GIVES_NULL(1);
+  ARBORA_NULL_GIVES_NULL(1);
   String storage;
   ARBORA_TRY_ASSIGN(const StringView s, TextView(args, 0, &storage));
   *out = Value::Long(static_cast<int32_t>(s.size()));
@@ -48,7 +17,7 @@ Status Len(Interpreter&, std::span<Value> args, Value* out) {
 }
 
 Status LeftOrRight(std::span<Value> args, Value* out, bool left) {
-  NULL_GIVES_NULL(1);
+  ARBORA_NULL_GIVES_NULL(1);
   String storage;
   ARBORA_TRY_ASSIGN(const StringView s, TextView(args, 0, &storage));
   ARBORA_TRY_ASSIGN(const int32_t n, LongArg(args, 1));
@@ -65,7 +34,7 @@ Status Right(Interpreter&, std::span<Value> args, Value* out) {
 }
 
 Status Mid(Interpreter&, std::span<Value> args, Value* out) {
-  NULL_GIVES_NULL(1);
+  ARBORA_NULL_GIVES_NULL(1);
   String storage;
   ARBORA_TRY_ASSIGN(const StringView s, TextView(args, 0, &storage));
   ARBORA_TRY_ASSIGN(const int32_t start, LongArg(args, 1));
@@ -94,7 +63,7 @@ Status InStr(Interpreter&, std::span<Value> args, Value* out) {
     if (start < 1) return Invalid();
     at = 1;
   }
-  NULL_GIVES_NULL(at + 2);
+  ARBORA_NULL_GIVES_NULL(at + 2);
   String hay_storage, needle_storage;
   ARBORA_TRY_ASSIGN(const StringView hay, TextView(args, at, &hay_storage));
   ARBORA_TRY_ASSIGN(const StringView needle, TextView(args, at + 1, &needle_storage));
@@ -103,13 +72,13 @@ Status InStr(Interpreter&, std::span<Value> args, Value* out) {
     *out = Value::Long(0);
     return Status();
   }
-  const size_t found = Find(hay, needle, start - 1, text);
+  const size_t found = TextSearch(hay, needle, text).Find(start - 1);
   *out = Value::Long(found == StringView::npos ? 0 : static_cast<int32_t>(found + 1));
   return Status();
 }
 
 Status InStrRev(Interpreter&, std::span<Value> args, Value* out) {
-  NULL_GIVES_NULL(2);
+  ARBORA_NULL_GIVES_NULL(2);
   ARBORA_TRY_ASSIGN(const String hay, TextArg(args, 0));
   ARBORA_TRY_ASSIGN(const String needle, TextArg(args, 1));
   int32_t start = -1;
@@ -123,19 +92,17 @@ Status InStrRev(Interpreter&, std::span<Value> args, Value* out) {
     *out = Value::Long(0);
     return Status();
   }
-  for (size_t i = end - needle.size() + 1; i-- > 0;) {
-    const StringView part = StringView(hay).substr(i, needle.size());
-    if (text ? base::EqualsIgnoringAsciiCase(part, needle) : part == needle) {
-      *out = Value::Long(static_cast<int32_t>(i + 1));
-      return Status();
-    }
+  if (needle.empty()) {
+    *out = Value::Long(static_cast<int32_t>(end));
+    return Status();
   }
-  *out = Value::Long(0);
+  const size_t found = TextSearch(hay, needle, text).FindBackward(end - needle.size());
+  *out = Value::Long(found == StringView::npos ? 0 : static_cast<int32_t>(found + 1));
   return Status();
 }
 
 Status Replace(Interpreter&, std::span<Value> args, Value* out) {
-  NULL_GIVES_NULL(3);
+  ARBORA_NULL_GIVES_NULL(3);
   ARBORA_TRY_ASSIGN(const String s, TextArg(args, 0));
   ARBORA_TRY_ASSIGN(const String find, TextArg(args, 1));
   ARBORA_TRY_ASSIGN(const String with, TextArg(args, 2));
@@ -159,8 +126,9 @@ Status Replace(Interpreter&, std::span<Value> args, Value* out) {
     *out = Value::Text(s.substr(at));
     return Status();
   }
+  const TextSearch search(s, find, text);
   for (int32_t done = 0; count < 0 || done < count; ++done) {
-    const size_t found = Find(s, find, at, text);
+    const size_t found = search.Find(at);
     if (found == StringView::npos) break;
     r.append(s, at, found - at);
     r += with;
@@ -189,10 +157,11 @@ Status Split(Interpreter&, std::span<Value> args, Value* out) {
     if (sep.empty()) {
       parts.push_back(s);
     } else {
+      const TextSearch search(s, sep, text);
       size_t at = 0;
       for (;;) {
         if (limit > 0 && static_cast<int32_t>(parts.size()) == limit - 1) break;
-        const size_t found = Find(s, sep, at, text);
+        const size_t found = search.Find(at);
         if (found == StringView::npos) break;
         parts.push_back(s.substr(at, found - at));
         at = found + sep.size();
@@ -231,11 +200,51 @@ Status Join(Interpreter& in, std::span<Value> args, Value* out) {
   return Status();
 }
 
+// Filter(list, sought[, include[, compare]]): the elements of a
+// one-dimensional array that contain `sought` (or, not including, those that
+// do not), as a new array of text.
+Status Filter(Interpreter& in, std::span<Value> args, Value* out) {
+  const Value& list = args[0].Deref();
+  if (list.is(Type::kNull)) return errors::Runtime(errors::kInvalidUseOfNull, u"Filter");
+  if (!list.is(Type::kArray) || list.array()->dimensions() != 1) {
+    return errors::Runtime(errors::kTypeMismatch, u"Filter");
+  }
+  for (size_t i = 1; i < args.size(); ++i) {
+    args[i] = Value(args[i].Deref());
+    if (!args[i].IsMissing()) ARBORA_TRY(in.ToPlain(&args[i]));
+  }
+  if (args[1].is(Type::kNull)) return errors::Runtime(errors::kInvalidUseOfNull, u"Filter");
+  ARBORA_TRY_ASSIGN(const String sought, TextArg(args, 1));
+  bool include = true;
+  if (Given(args, 2)) {
+    ARBORA_TRY_ASSIGN(include, ToBool(args[2]));
+  }
+  ARBORA_TRY_ASSIGN(const bool text, TextCompare(args, 3));
+  const String folded = text ? LowerCase(sought) : String();
+  const StringView needle = text ? StringView(folded) : StringView(sought);
+  std::vector<String> kept;
+  const ArrayRep& a = *list.array();
+  for (size_t i = 0; i < a.size(); ++i) {
+    Value v = a.at(i);
+    ARBORA_TRY(in.ToPlain(&v));
+    if (v.is(Type::kNull)) return errors::Runtime(errors::kTypeMismatch, u"Filter");
+    ARBORA_TRY_ASSIGN(String element, ToText(v));
+    const bool found = text ? LowerCase(element).find(needle) != String::npos
+                            : element.find(needle) != String::npos;
+    if (found == include) kept.push_back(std::move(element));
+  }
+  auto array =
+      automation::MakeRef<ArrayRep>(std::vector<int32_t>{static_cast<int32_t>(kept.size()) - 1});
+  for (size_t i = 0; i < kept.size(); ++i) array->at(i) = Value::Text(std::move(kept[i]));
+  *out = Value::Array(std::move(array));
+  return Status();
+}
+
 Status ChangeCase(std::span<Value> args, Value* out, bool upper) {
-  NULL_GIVES_NULL(1);
-  ARBORA_TRY_ASSIGN(String s, TextArg(args, 0));
-  for (char16_t& c : s) c = upper ? base::ToUpperAscii(c) : base::ToLowerAscii(c);
-  *out = Value::Text(std::move(s));
+  ARBORA_NULL_GIVES_NULL(1);
+  String storage;
+  ARBORA_TRY_ASSIGN(const StringView s, TextView(args, 0, &storage));
+  *out = Value::Text(upper ? UpperCase(s) : LowerCase(s));
   return Status();
 }
 Status UCase(Interpreter&, std::span<Value> args, Value* out) {
@@ -246,7 +255,7 @@ Status LCase(Interpreter&, std::span<Value> args, Value* out) {
 }
 
 Status TrimSides(std::span<Value> args, Value* out, bool left, bool right) {
-  NULL_GIVES_NULL(1);
+  ARBORA_NULL_GIVES_NULL(1);
   ARBORA_TRY_ASSIGN(const String s, TextArg(args, 0));
   size_t b = 0, e = s.size();
   if (left) {
@@ -278,7 +287,7 @@ Status Space(Interpreter&, std::span<Value> args, Value* out) {
 }
 
 Status StringOf(Interpreter&, std::span<Value> args, Value* out) {
-  NULL_GIVES_NULL(2);
+  ARBORA_NULL_GIVES_NULL(2);
   ARBORA_TRY_ASSIGN(const int32_t n, LongArg(args, 0));
   if (n < 0 || n > kMaxRepeat) return Invalid();
   char16_t c;
@@ -294,11 +303,12 @@ Status StringOf(Interpreter&, std::span<Value> args, Value* out) {
 }
 
 Status StrComp(Interpreter&, std::span<Value> args, Value* out) {
-  NULL_GIVES_NULL(2);
+  ARBORA_NULL_GIVES_NULL(2);
   ARBORA_TRY_ASSIGN(const String a, TextArg(args, 0));
   ARBORA_TRY_ASSIGN(const String b, TextArg(args, 1));
   ARBORA_TRY_ASSIGN(const bool text, TextCompare(args, 2));
-  *out = Value::Integer(static_cast<int16_t>(CompareText(a, b, text)));
+  const int order = text ? CompareIgnoringCase(a, b) : a.compare(b);
+  *out = Value::Integer(static_cast<int16_t>(order < 0 ? -1 : order > 0 ? 1 : 0));
   return Status();
 }
 
@@ -342,14 +352,14 @@ Status ChrW(Interpreter&, std::span<Value> args, Value* out) {
 }
 
 constexpr Builtin kTable[] = {
-    {"Len", 1, 1, Len},         {"Left", 2, 2, Left},       {"Right", 2, 2, Right},
-    {"Mid", 2, 3, Mid},         {"InStr", 2, 4, InStr},     {"InStrRev", 2, 4, InStrRev},
-    {"Replace", 3, 6, Replace}, {"Split", 1, 4, Split},     {"Join", 1, 2, Join, true},
-    {"UCase", 1, 1, UCase},     {"LCase", 1, 1, LCase},     {"Trim", 1, 1, Trim},
-    {"LTrim", 1, 1, LTrim},     {"RTrim", 1, 1, RTrim},     {"Space", 1, 1, Space},
-    {"String", 2, 2, StringOf}, {"StrComp", 2, 3, StrComp}, {"StrReverse", 1, 1, StrReverse},
-    {"Asc", 1, 1, Asc},         {"AscB", 1, 1, Asc},        {"AscW", 1, 1, AscW},
-    {"Chr", 1, 1, Chr},         {"ChrB", 1, 1, Chr},        {"ChrW", 1, 1, ChrW},
+    {"Len", 1, 1, Len},         {"Left", 2, 2, Left},           {"Right", 2, 2, Right},
+    {"Mid", 2, 3, Mid},         {"InStr", 2, 4, InStr},         {"InStrRev", 2, 4, InStrRev},
+    {"Replace", 3, 6, Replace}, {"Split", 1, 4, Split},         {"Join", 1, 2, Join, true},
+    {"UCase", 1, 1, UCase},     {"LCase", 1, 1, LCase},         {"Trim", 1, 1, Trim},
+    {"LTrim", 1, 1, LTrim},     {"RTrim", 1, 1, RTrim},         {"Space", 1, 1, Space},
+    {"String", 2, 2, StringOf}, {"StrComp", 2, 3, StrComp},     {"StrReverse", 1, 1, StrReverse},
+    {"Asc", 1, 1, Asc},         {"AscW", 1, 1, AscW},           {"Chr", 1, 1, Chr},
+    {"ChrW", 1, 1, ChrW},       {"Filter", 2, 4, Filter, true},
 };
 
 }  // namespace

@@ -84,6 +84,8 @@ class Interpreter {
   // Replaces an object by its default member's value (Nothing: 91).
   automation::Status ToPlain(Value* v);
   ErrState& err() { return err_; }
+  // Rnd's generator state, which Randomize reseeds: each run has its own.
+  uint32_t& random_seed() { return random_seed_; }
   const Program& program() const { return program_; }
   // Calls member `member` of `instance` (see InvokeScriptMember).
   automation::Status InvokeInstance(ClassInstance* instance, int member,
@@ -156,6 +158,7 @@ class Interpreter {
   int depth_ = 0;
   std::vector<SiteCache> sites_;
   ErrState err_;
+  uint32_t random_seed_ = 0x50000;  // the generator's state before any Randomize
   std::vector<ClassInstance*> instances_;
   uint32_t ticks_ = 0;
   bool timed_out_ = false;

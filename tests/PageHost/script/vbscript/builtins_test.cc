@@ -39,6 +39,30 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Join(Split(\"a,b,,c\", \",\"), \"|\"), UBound(Split(\"\"))", "a|b||c-1"},
         Case{"UBound(Split(\"a b c\")), Split(\"a,b,c\", \",\", 2)(1)", "2b,c"},
         Case{"UCase(\"abC\"), LCase(\"ABc\")", "ABCabc"},
+        // Case folds all of Unicode's simple mappings, not only ASCII.
+        Case{"LCase(\"\xC3\x84\xC3\x96\"), UCase(\"stra\xC3\x9F"
+             "e \xC7\x86\"), UCase(ChrW(&HD801) & ChrW(&HDC28)) "
+             "= ChrW(&HD801) & ChrW(&HDC00)",
+             "\xC3\xA4\xC3\xB6STRA\xC3\x9F"
+             "E \xC7\x84True"},
+        Case{"StrComp(\"\xC3\x84\", \"\xC3\xA4\", 1), StrComp(\"\xC3\x84\", \"\xC3\xA4\"), "
+             "InStr(1, \"x\xC3\x84y\", \"\xC3\xA4\", 1), InStrRev(\"\xCE\xA3\xCE\xB1\xCE\xA3\", "
+             "\"\xCF\x83\", -1, 1)",
+             "0-123"},
+        Case{"Replace(\"\xC3\x84"
+             "b\xC3\x84\", \"\xC3\xA4\", \"-\", 1, -1, 1), Split(\"a\xC3\x84"
+             "b\", \"\xC3\xA4\", -1, 1)(1)",
+             "-b-b"},
+        Case{"Join(Filter(Array(\"Apple\", \"banana\", \"cherry\"), \"an\"), \",\"), "
+             "Join(Filter(Array(\"Apple\", \"banana\", \"cherry\"), \"A\", False, 1), \",\")",
+             "bananacherry"},
+        Case{"Join(Filter(Array(\"Apple\", \"apple\", 12), \"A\"), \",\"), "
+             "UBound(Filter(Array(\"a\"), "
+             "\"z\")), Filter(Array(1, 12), 2)(0)",
+             "Apple-112"},
+        Case{"Escape(\"a b+c/\xC3\xA4\xE2\x82\xAC\"), Unescape(\"a%20b%u20AC%zz%4\"), "
+             "IsNull(Escape(Null))",
+             "a%20b+c/%E4%u20ACa b\xE2\x82\xAC%zz%4True"},
         Case{"\"[\" & Trim(\"  a  \") & \"][\" & LTrim(\" a \") & \"][\" & RTrim(\" a \") & \"]\"",
              "[a][a ][ a]"},
         Case{"\"[\" & Space(3) & \"]\", String(3, \"xy\"), String(2, 65)", "[   ]xxxAA"},
@@ -67,6 +91,49 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"IsArray(Array()), IsEmpty(x), IsObject(Nothing), IsNull(Null)", "TrueTrueTrueTrue"},
         Case{"UBound(Array(1, 2, 3)), LBound(Array(1))", "20"}));
 
+// The byte functions count a text's UTF-16 bytes, low byte first; ChrB
+// makes a text of one byte.
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, Builtins,
+    ::testing::Values(
+        Case{"LenB(\"abc\"), LenB(ChrB(65)), LenB(ChrB(13) & ChrB(10)), IsNull(LenB(Null))",
+             "612True"},
+        Case{"AscB(\"A\"), AscB(ChrW(8364)), AscB(MidB(\"AB\", 3, 2)), AscB(MidB(\"ABC\", 2, 3))",
+             "65172660"},
+        Case{"MidB(\"AB\", 3) = \"B\", LeftB(\"ABC\", 4) = \"AB\", RightB(\"ABC\", 2) = \"C\", "
+             "LenB(MidB(\"ABC\", 2, 3)), \"[\" & MidB(\"AB\", 9) & \"]\"",
+             "TrueTrueTrue3[]"},
+        // Bytes pair back into whole characters, except a pair that would
+        // read as one lone byte.
+        Case{
+            "MidB(ChrB(65) & ChrB(0) & \"B\", 1, 2) = \"A\", LenB(MidB(ChrB(0) & ChrB(247), 1, 2))",
+            "True2"},
+        Case{"InStrB(\"ABC\", \"B\"), InStrB(\"AB\", ChrB(66)), InStrB(4, \"ABAB\", \"A\"), "
+             "InStrB(ChrB(1) & ChrB(13) & ChrB(10), ChrB(13) & ChrB(10)), InStrB(\"A\" & vbCrLf, "
+             "ChrB(13) & ChrB(10))",
+             "33520"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, Builtins,
+    ::testing::Values(
+        Case{"FormatNumber(1234.5), FormatNumber(0.125, 2), FormatNumber(.2, , 0), "
+             "FormatNumber(-50, , , -1)",
+             "1,234.500.13.20(50.00)"},
+        Case{"FormatNumber(1000000, , , , 0), FormatNumber(-0.001), FormatNumber(1234.5678, 0), "
+             "FormatNumber(999.995, 2)",
+             "1000000.000.001,2351,000.00"},
+        Case{"FormatNumber(CCur(-1234.5)), FormatNumber(\"12\"), FormatNumber(True), "
+             "FormatNumber(Empty, 1), TypeName(FormatNumber(1))",
+             "-1,234.5012.00-1.000.0String"},
+        Case{"FormatNumber(-0.5, , 0), FormatNumber(123, -1, -2, -2, -2), FormatNumber(1E+20, 0)",
+             "-.50123.00100,000,000,000,000,000,000"},
+        Case{"FormatCurrency(1234.5), FormatCurrency(-1234.5), FormatCurrency(-1234.5, , , -1), "
+             "FormatCurrency(0.5, 0)",
+             "$1,234.50-$1,234.50($1,234.50)$1"},
+        Case{"FormatPercent(0.1234), FormatPercent(-0.5, 0), FormatPercent(1 / 3, 1), "
+             "FormatPercent(12.5)",
+             "12.34%-50%33.3%1,250.00%"}));
+
 INSTANTIATE_TEST_SUITE_P(
     Dates, Builtins,
     ::testing::Values(
@@ -89,7 +156,91 @@ INSTANTIATE_TEST_SUITE_P(
              "290"},
         Case{"DateDiff(\"ww\", #2024-12-21#, #2024-12-22#), DateDiff(\"w\", #2024-12-21#, "
              "#2024-12-22#)",
-             "10"}));
+             "10"},
+        Case{"Weekday(#2024-12-24#, vbMonday), IsNull(Weekday(Null)), Weekday(#2024-12-24#, 0)",
+             "2True3"},
+        Case{"FormatDateTime(#12/24/2024 3:04:05 PM#), FormatDateTime(#12/24/2024 3:04:05 PM#, "
+             "vbLongDate)",
+             "12/24/2024 3:04:05 PMTuesday, December 24, 2024"},
+        Case{"FormatDateTime(#12/24/2024 3:04:05 PM#, 2), FormatDateTime(#12/24/2024 3:04:05 PM#, "
+             "3), "
+             "FormatDateTime(#12/24/2024 3:04:05 PM#, 4), FormatDateTime(#2024-12-24#, vbLongTime)",
+             "12/24/20243:04:05 PM15:0412:00:00 AM"},
+        Case{"MonthName(12), MonthName(1, True), WeekdayName(1), WeekdayName(3, True), "
+             "WeekdayName(1, False, vbMonday)",
+             "DecemberJanSundayTueMonday"},
+        Case{"DatePart(\"yyyy\", #12/24/2024 3:04:05 PM#), DatePart(\"q\", #2024-12-24#), "
+             "DatePart(\"y\", #2024-12-24#), DatePart(\"w\", #2024-12-24#), DatePart(\"ww\", "
+             "#2024-12-24#), DatePart(\"n\", #3:04:05 PM#), TypeName(DatePart(\"d\", Now))",
+             "202443593524Integer"},
+        // Weeks by the first-week rules: a week with four days of the year,
+        // and a first whole week.
+        Case{"DatePart(\"ww\", #2024-12-30#, vbMonday, vbFirstFourDays), DatePart(\"ww\", "
+             "#2021-01-01#, vbMonday, vbFirstFourDays), DatePart(\"ww\", #2024-01-06#, vbSunday, "
+             "vbFirstFullWeek), DatePart(\"ww\", #2024-01-07#, vbSunday, vbFirstFullWeek)",
+             "153531"},
+        Case{"CStr(DateValue(\"12/24/2024 3:04 PM\")), CStr(TimeValue(\"12/24/2024 3:04 PM\")), "
+             "Timer >= 0, Timer < 86400, TypeName(Timer)",
+             "12/24/20243:04:00 PMTrueTrueSingle"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Engine, Builtins,
+    ::testing::Values(
+        Case{"ScriptEngine, ScriptEngineMajorVersion, ScriptEngineMinorVersion, "
+             "ScriptEngineBuildVersion, TypeName(ScriptEngineMajorVersion)",
+             "VBScript5820000Long"},
+        Case{"RGB(255, 0, 0), RGB(1, 2, 3), RGB(300, 0, 0), vbWhite, vbBlue, TypeName(vbRed)",
+             "2551971212551677721516711680Long"},
+        Case{"GetLocale, SetLocale(1033), SetLocale(\"en-us\"), vbFirstFourDays, vbYesNo, vbNo",
+             "103310331033247"}));
+
+// Errors: the number a call raises.
+struct ErrorCase {
+  const char* expression;
+  int number;
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.expression; }
+
+class BuiltinErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(BuiltinErrors, Raise) {
+  const auto o = testing::RunScript(std::string("Print ") + GetParam().expression);
+  EXPECT_EQ(o.number, GetParam().number) << o.description;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, BuiltinErrors,
+    ::testing::Values(
+        ErrorCase{"LeftB(\"a\", -1)", 5}, ErrorCase{"MidB(\"a\", 0)", 5}, ErrorCase{"ChrB(256)", 5},
+        ErrorCase{"AscB(\"\")", 5}, ErrorCase{"AscB(Null)", 94},
+        ErrorCase{"InStrB(0, \"a\", \"a\")", 5}, ErrorCase{"FormatNumber(\"abc\")", 13},
+        ErrorCase{"FormatNumber(Null)", 94}, ErrorCase{"FormatNumber(1, -2)", 5},
+        ErrorCase{"FormatCurrency(Array())", 13}, ErrorCase{"FormatDateTime(Now, 5)", 5},
+        ErrorCase{"FormatDateTime(\"x\")", 13}, ErrorCase{"FormatDateTime(Null)", 94},
+        ErrorCase{"MonthName(13)", 5}, ErrorCase{"MonthName(0)", 5}, ErrorCase{"WeekdayName(8)", 5},
+        ErrorCase{"WeekdayName(1, False, 8)", 5}, ErrorCase{"DatePart(\"x\", Now)", 5},
+        ErrorCase{"DatePart(\"ww\", Now, 1, 4)", 5}, ErrorCase{"Filter(\"abc\", \"a\")", 13},
+        ErrorCase{"Filter(Array(Null), \"a\")", 13},
+        ErrorCase{"Filter(Array(\"a\"), \"a\", True, 2)", 5}, ErrorCase{"RGB(-1, 0, 0)", 5},
+        ErrorCase{"SetLocale(1031)", 5}, ErrorCase{"MsgBox(\"x\")", 70},
+        ErrorCase{"InputBox(\"x\")", 70}, ErrorCase{"Rnd(Null)", 94},
+        ErrorCase{"ScriptEngine(1)", 450}));
+
+// Rnd's sequence belongs to the run: every run starts from the same state,
+// a negative argument reseeds, 0 repeats the last number, and Randomize
+// after Rnd(negative) repeats a sequence.
+TEST(BuiltinRandom, SequenceIsPerRunAndReseedable) {
+  const char* script =
+      "Print CStr(Rnd), \" \", CStr(Rnd()), \" \", CStr(Rnd(0)), \" \", TypeName(Rnd)\n"
+      "Print \" \", CStr(Rnd(-1)), \" \", Rnd(-1) = Rnd(-1)\n"
+      "Rnd -1\nRandomize 10\na = Rnd\nRnd -1\nRandomize 10\nPrint \" \", CStr(a), \" \", a = Rnd\n"
+      "Randomize\nb = Rnd\nPrint \" \", b >= 0 And b < 1";
+  const auto first = testing::RunScript(script);
+  EXPECT_EQ(first.number, 0) << first.description;
+  EXPECT_EQ(first.output, "0.7055475 0.533424 0.533424 Single 0.224007 True 0.1436949 True True");
+  EXPECT_EQ(testing::RunScript(script).output, first.output);
+}
 
 }  // namespace
 }  // namespace arbora::vbscript
