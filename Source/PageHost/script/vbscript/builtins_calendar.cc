@@ -1,7 +1,6 @@
 // Built-ins over the calendar in en-US: Weekday, DatePart, MonthName,
 // WeekdayName, FormatDateTime, DateValue, TimeValue and Timer. Weeks start
-// on the firstdayofweek argument (1 Sunday .. 7 Saturday, 0 the system's:
-// Sunday).
+// on the firstdayofweek argument.
 
 #include <chrono>
 #include <cmath>
@@ -22,14 +21,6 @@ constexpr const char* kDayNames[] = {"Sunday",   "Monday", "Tuesday", "Wednesday
                                      "Thursday", "Friday", "Saturday"};
 
 String Ascii(std::string_view s) { return String(s.begin(), s.end()); }
-
-// The first day of the week: 1 (Sunday) .. 7, 0 meaning Sunday; else 5.
-ErrorOr<int> FirstDayArg(std::span<Value> args, size_t i) {
-  if (!Given(args, i)) return 1;
-  ARBORA_TRY_ASSIGN(const int32_t first, LongArg(args, i));
-  if (first < 0 || first > 7) return Invalid();
-  return first == 0 ? 1 : first;
-}
 
 int64_t DayNumber(double date) { return static_cast<int64_t>(std::floor(date)); }
 

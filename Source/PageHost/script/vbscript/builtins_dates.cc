@@ -123,8 +123,13 @@ Status DateAdd(Interpreter&, std::span<Value> args, Value* out) {
 
 Status DateDiff(Interpreter&, std::span<Value> args, Value* out) {
   ARBORA_TRY_ASSIGN(const Interval interval, IntervalArg(args[0]));
+  if (args[1].is(Type::kNull) || args[2].is(Type::kNull)) {
+    *out = Value::Null();
+    return Status();
+  }
   ARBORA_TRY_ASSIGN(const double a, DateArg(args[1]));
   ARBORA_TRY_ASSIGN(const double b, DateArg(args[2]));
+  ARBORA_TRY_ASSIGN(const int first, FirstDayArg(args, 3));
   const DateParts pa = PartsOf(a), pb = PartsOf(b);
   // Boundaries crossed between the two: year ends, month ends, midnights...
   const auto seconds = [](double d, const DateParts& p) {
@@ -149,9 +154,10 @@ Status DateDiff(Interpreter&, std::span<Value> args, Value* out) {
       r = static_cast<int64_t>(std::floor(b) - std::floor(a)) / 7;
       break;
     case Interval::kWeek: {
-      // Sundays crossed: day 1 (1899-12-31) was a Sunday.
-      const auto week = [](double d) {
-        const int64_t day = static_cast<int64_t>(std::floor(d)) - 1;
+      // First days of the week crossed: day 1 (1899-12-31) was a Sunday, so
+      // day `first` is the first such day from day 0.
+      const auto week = [first](double d) {
+        const int64_t day = static_cast<int64_t>(std::floor(d)) - first;
         return day >= 0 ? day / 7 : (day - 6) / 7;
       };
       r = week(b) - week(a);

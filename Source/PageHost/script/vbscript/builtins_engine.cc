@@ -1,6 +1,6 @@
 // Built-ins about the engine and its host: Rnd and Randomize, ScriptEngine
-// and its versions, RGB, GetLocale and SetLocale, and the dialog boxes,
-// which a server has no one to show to.
+// and its versions, RGB, GetLocale and SetLocale, and what a server cannot
+// do: the dialog boxes and GetObject.
 
 #include <algorithm>
 #include <bit>
@@ -126,6 +126,12 @@ Status InputBox(Interpreter&, std::span<Value>, Value*) {
   return errors::Runtime(kPermissionDenied, u"InputBox");
 }
 
+// GetObject would reach a running object or a file's object by moniker;
+// this host has neither, so it can't create one (429).
+Status GetObject(Interpreter&, std::span<Value>, Value*) {
+  return errors::Runtime(errors::kCannotCreate, u"GetObject");
+}
+
 constexpr Builtin kTable[] = {
     {"Rnd", 0, 1, Rnd},
     {"Randomize", 0, 1, Randomize},
@@ -138,6 +144,7 @@ constexpr Builtin kTable[] = {
     {"SetLocale", 0, 1, SetLocale},
     {"MsgBox", 1, 5, MsgBox},
     {"InputBox", 1, 7, InputBox},
+    {"GetObject", 0, 2, GetObject},
 };
 
 }  // namespace

@@ -68,6 +68,15 @@ enum class Interval {
 // The interval named by `v` (any letter case), or 5.
 ErrorOr<Interval> IntervalArg(const Value& v);
 
+// The firstdayofweek argument: 1 (Sunday) .. 7 (Saturday), 0 or omitted
+// meaning the system's, Sunday; else 5.
+inline ErrorOr<int> FirstDayArg(std::span<Value> args, size_t i) {
+  if (!Given(args, i)) return 1;
+  ARBORA_TRY_ASSIGN(const int32_t first, LongArg(args, i));
+  if (first < 0 || first > 7) return Invalid();
+  return first == 0 ? 1 : first;
+}
+
 // Local time of day in seconds, to the millisecond (Timer's value).
 float SecondsSinceMidnight();
 

@@ -157,6 +157,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"DateDiff(\"ww\", #2024-12-21#, #2024-12-22#), DateDiff(\"w\", #2024-12-21#, "
              "#2024-12-22#)",
              "10"},
+        Case{"DateDiff(\"ww\", #2024-12-22#, #2024-12-24#, vbMonday), DateDiff(\"ww\", "
+             "#2024-12-22#, #2024-12-24#), IsNull(DateDiff(\"d\", Null, Now))",
+             "10True"},
         Case{"Weekday(#2024-12-24#, vbMonday), IsNull(Weekday(Null)), Weekday(#2024-12-24#, 0)",
              "2True3"},
         Case{"FormatDateTime(#12/24/2024 3:04:05 PM#), FormatDateTime(#12/24/2024 3:04:05 PM#, "
@@ -225,7 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"Filter(Array(\"a\"), \"a\", True, 2)", 5}, ErrorCase{"RGB(-1, 0, 0)", 5},
         ErrorCase{"SetLocale(1031)", 5}, ErrorCase{"MsgBox(\"x\")", 70},
         ErrorCase{"InputBox(\"x\")", 70}, ErrorCase{"Rnd(Null)", 94},
-        ErrorCase{"ScriptEngine(1)", 450}));
+        ErrorCase{"ScriptEngine(1)", 450}, ErrorCase{"GetObject(, \"Some.Thing\")", 429},
+        ErrorCase{"DateDiff(\"ww\", Now, Now, 8)", 5}));
 
 // Rnd's sequence belongs to the run: every run starts from the same state,
 // a negative argument reseeds, 0 repeats the last number, and Randomize
