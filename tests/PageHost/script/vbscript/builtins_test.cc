@@ -33,6 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"InStr(\"hello\", \"l\"), InStr(4, \"hello\", \"l\"), InStr(\"a\", \"z\")", "340"},
         Case{"InStr(1, \"ABC\", \"b\", 1), InStr(1, \"ABC\", \"b\", 0)", "20"},
         Case{"InStrRev(\"a.b.c\", \".\"), InStrRev(\"a.b.c\", \".\", 3)", "42"},
+        Case{"InStrRev(\"abc\", \"\"), InStrRev(\"abc\", \"\", 2), InStrRev(\"abc\", \"abcd\")",
+             "320"},
         Case{"Replace(\"a-b-c\", \"-\", \"+\"), Replace(\"a-b-c\", \"-\", \"\", 1, 1)",
              "a+b+cab-c"},
         Case{"Replace(\"AbAb\", \"b\", \"x\", 1, -1, vbTextCompare)", "AxAx"},
