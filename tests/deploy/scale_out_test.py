@@ -222,7 +222,8 @@ class Browser:
 
     def request(self, method, target, body=None):
         connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=REQUEST_TIMEOUT)
-        headers = {"Host": SITE_NAME, "Connection": "close"}
+        # A forged forwarded address, which nginx must replace.
+        headers = {"Host": SITE_NAME, "Connection": "close", "X-Forwarded-For": "203.0.113.9"}
         if self.cookie:
             headers["Cookie"] = self.cookie
         if body is not None:
