@@ -355,8 +355,9 @@ def run(args, folder, tools):
     try:
         redis_port = start_on_free_port(
             processes, "redis-server",
-            lambda port: [tools["redis-server"], "--port", str(port), "--bind", "127.0.0.1", "--save", "",
-                          "--appendonly", "no", "--dir", folder, "--requirepass", REDIS_PASSWORD])
+            lambda port: [tools["redis-server"], "--port", str(port), "--bind", "127.0.0.1",
+                          "--save", "", "--appendonly", "no", "--dir", folder,
+                          "--requirepass", REDIS_PASSWORD])
 
         env = dict(os.environ, ARBORA_SESSION_STORE_PASSWORD=REDIS_PASSWORD)
         command = unit_command(source, host, site, registry, redis_port)
@@ -383,8 +384,9 @@ def run(args, folder, tools):
 
         for process, log in hosts:
             status = processes.stop(process)
-            check(status == 0, "arbora-host exited with %s on SIGTERM:\n%s" % (status,
-                                                                              open(log).read()))
+            if status != 0:
+                with open(log, errors="replace") as f:
+                    raise Failure("arbora-host exited with %s on SIGTERM:\n%s" % (status, f.read()))
         print("signed in and walked the tree across hosts %s behind nginx on port %d"
               % (ports, front))
     except BaseException:
