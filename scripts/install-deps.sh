@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev libsqlite3-dev libelf-dev duktape-dev libboost-dev python3 python3-pil media-types
-  clang-14 clang-tidy-14 clang-format-14 libclang-rt-14-dev wrk libhiredis-dev redis-server)
+  clang-14 clang-tidy-14 clang-format-14 libclang-rt-14-dev wrk libhiredis-dev redis-server nginx)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,6 @@
 <%@ Language="VBScript" %>
 <!-- METADATA TYPE="TypeLib" NAME="Arbora" -->
+<!-- #include file="include/signed_in.inc" -->
 <!DOCTYPE html>
 <html lang="en">
 <head>
@@ -17,6 +18,13 @@
     <a href="gallery.asp">Style gallery</a>
     <a href="big.asp">A large tree</a>
   </nav>
+<% user = SignedInUser()
+   If IsEmpty(user) Then %>
+  <a class="account" href="login.asp">Sign in</a>
+<% Else %>
+  <span class="account">Signed in as <%= Server.HTMLEncode(user) %>
+    <a href="login.asp?logout=1">Sign out</a></span>
+<% End If %>
 </header>
 
 <div class="layout">
