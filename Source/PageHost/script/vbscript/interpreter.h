@@ -11,7 +11,6 @@
 //
 // Used on one thread.
 
-#include <array>
 #include <functional>
 #include <memory>
 #include <span>
@@ -42,21 +41,35 @@ struct ErrState {
   String source;
 };
 
-// Arguments of one call, without a heap allocation for the usual few.
+// Arguments of one call, without a heap allocation for the usual few. Only
+// the `n` values in use are made and destroyed: most calls pass one or two.
 class ArgList {
  public:
   explicit ArgList(size_t n) : n_(n) {
-    if (n > inline_.size()) heap_.resize(n);
+    if (n > kInline) {
+      heap_ = std::make_unique<Value[]>(n);
+      data_ = heap_.get();
+    } else {
+      data_ = reinterpret_cast<Value*>(inline_);
+      std::uninitialized_default_construct_n(data_, n);
+    }
   }
-  Value* data() { return n_ > inline_.size() ? heap_.data() : inline_.data(); }
+  ~ArgList() {
+    if (!heap_) std::destroy_n(data_, n_);
+  }
+  ArgList(const ArgList&) = delete;
+  ArgList& operator=(const ArgList&) = delete;
+  Value* data() { return data_; }
   size_t size() const { return n_; }
-  Value& operator[](size_t i) { return data()[i]; }
-  std::span<Value> span() { return {data(), n_}; }
+  Value& operator[](size_t i) { return data_[i]; }
+  std::span<Value> span() { return {data_, n_}; }
 
  private:
+  static constexpr size_t kInline = 6;
   size_t n_;
-  std::array<Value, 6> inline_;
-  std::vector<Value> heap_;
+  Value* data_;
+  alignas(Value) unsigned char inline_[kInline * sizeof(Value)];
+  std::unique_ptr<Value[]> heap_;
 };
 
 // Value <-> Automation variant, at the boundary of every dispatch call.
@@ -127,6 +140,9 @@ class Interpreter {
   automation::Status EvalPlain(const Expr& e, Frame& f, Value* out);
   automation::Status EvalBool(const Expr& e, Frame& f, bool* out);
   automation::Status EvalBinary(const Expr& e, Frame& f, Value* out);
+  // The value of a variable or literal without copying it, or null when
+  // `e` is something else. Valid until script runs.
+  const Value* Peek(const Expr& e, Frame& f);
   automation::Status EvalIndex(const Expr& e, Frame& f, Value* out);
   automation::Status EvalErrMember(const Expr& e, Frame& f, Value* out);
   automation::Status EvalArgs(const std::vector<ExprPtr>& args, Frame& f, ArgList* out);

@@ -143,7 +143,12 @@ class Value {
     r.u_.d = d;
     return r;
   }
-  void Retain() noexcept;
+  // Inline fast paths: most values a loop copies are numbers, which own
+  // nothing, and a call for each copy would cost more than the copy.
+  void Retain() noexcept {
+    if (type_ >= Type::kString) RetainSlow();
+  }
+  void RetainSlow() noexcept;
   void Drop() noexcept {
     if (type_ >= Type::kString) DropSlow();
   }
