@@ -63,14 +63,15 @@ Status Interpreter::EvalPlain(const Expr& e, Frame& f, Value* out) {
   return Status();
 }
 
+Status Interpreter::EvalOperand(const Expr& e, Frame& f, Value* out) {
+  // An operator's result is never an object: no default member to read.
+  if (e.kind == ExprKind::kBinary) return EvalBinary(e, f, out);
+  return EvalPlain(e, f, out);
+}
+
 Status Interpreter::EvalBool(const Expr& e, Frame& f, bool* out) {
   Value v;
-  // An operator's result is never an object: no default member to read.
-  if (e.kind == ExprKind::kBinary) {
-    ARBORA_TRY(EvalBinary(e, f, &v));
-  } else {
-    ARBORA_TRY(EvalPlain(e, f, &v));
-  }
+  ARBORA_TRY(EvalOperand(e, f, &v));
   if (v.is(Type::kBoolean)) {
     *out = v.integer() != 0;
     return Status();
@@ -194,7 +195,7 @@ Status Interpreter::EvalBinary(const Expr& e, Frame& f, Value* out) {
   // the left is copied first then, as if it had been evaluated first.
   const Value* a = Peek(*e.left, f);
   if (!a || a->is(Type::kObject)) {
-    ARBORA_TRY(EvalPlain(*e.left, f, &ta));
+    ARBORA_TRY(EvalOperand(*e.left, f, &ta));
     a = &ta;
   }
   const Value* b = Peek(*e.right, f);
@@ -203,7 +204,7 @@ Status Interpreter::EvalBinary(const Expr& e, Frame& f, Value* out) {
       ta = *a;
       a = &ta;
     }
-    ARBORA_TRY(EvalPlain(*e.right, f, &tb));
+    ARBORA_TRY(EvalOperand(*e.right, f, &tb));
     b = &tb;
   }
   if (IsSmallInt(*a) && IsSmallInt(*b)) {

@@ -15,13 +15,6 @@ namespace arbora::vbscript {
 
 using automation::Status;
 
-namespace {
-
-// Back-edges and calls between two reads of the clock.
-constexpr uint32_t kTicksPerCheck = 1024;
-
-}  // namespace
-
 Interpreter::Interpreter(const Program& program, std::span<automation::IDispatch* const> objects,
                          std::span<const HostCallback> functions)
     : program_(program),
@@ -74,8 +67,7 @@ Status Interpreter::Run() {
   return s;
 }
 
-Status Interpreter::Tick() {
-  if (++ticks_ % kTicksPerCheck != 0) return Status();
+Status Interpreter::CheckDeadline() {
   Status s = automation::CheckDeadline();
   if (!s.ok()) timed_out_ = true;
   return s;
@@ -111,7 +103,11 @@ Status Interpreter::Exec(const Stmt& s, Frame& f) {
   switch (s.kind) {
     case StmtKind::kAssign: {
       Value v;
-      ARBORA_TRY(EvalPlain(*s.value, f, &v));
+      ARBORA_TRY(EvalOperand(*s.value, f, &v));
+      if (Value* slot = Address(*s.target, f)) {
+        *slot = std::move(v);
+        return Status();
+      }
       return Assign(*s.target, f, std::move(v), false);
     }
     case StmtKind::kAppend: {

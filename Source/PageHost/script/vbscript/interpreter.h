@@ -112,6 +112,8 @@ class Interpreter {
     bool resume_next = false;
     ExitKind exit = ExitKind::kNone;
   };
+  // Back-edges and calls between two reads of the clock.
+  static constexpr uint32_t kTicksPerCheck = 1024;
   struct SiteCache {
     const void* key = nullptr;
     int32_t id = 0;
@@ -132,13 +134,21 @@ class Interpreter {
   automation::Status ExecErase(const Stmt& s, Frame& f);
   automation::Status ExecDim(const Stmt& s, Frame& f);
   automation::Status ExecWith(const Stmt& s, Frame& f);
-  automation::Status Tick();
+  // Counts a loop iteration or call; every so often checks the deadline.
+  automation::Status Tick() {
+    if (++ticks_ % kTicksPerCheck != 0) [[likely]]
+      return automation::Status();
+    return CheckDeadline();
+  }
+  automation::Status CheckDeadline();
   void Handle(const automation::Status& s);
 
   // expressions (evaluate.cc)
   automation::Status Eval(const Expr& e, Frame& f, Value* out);
   automation::Status EvalPlain(const Expr& e, Frame& f, Value* out);
   automation::Status EvalBool(const Expr& e, Frame& f, bool* out);
+  // EvalPlain, with a shorter way for operators.
+  automation::Status EvalOperand(const Expr& e, Frame& f, Value* out);
   automation::Status EvalBinary(const Expr& e, Frame& f, Value* out);
   // The value of a variable or literal without copying it, or null when
   // `e` is something else. Valid until script runs.
