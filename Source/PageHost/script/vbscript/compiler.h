@@ -24,4 +24,9 @@ std::unique_ptr<Program> CompileSource(const CompileInput& input, LexError* erro
 // Resolves every name of a parsed `program` (see syntax.h).
 bool Resolve(Program* program, LexError* error);
 
+// Makes the texts of the program's literals safe to copy from many threads
+// at once. CompileSource does it; a program run only by the thread that
+// compiled it needs it not.
+void ShareLiterals(Program* program);
+
 }  // namespace arbora::vbscript

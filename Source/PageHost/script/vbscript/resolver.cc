@@ -503,6 +503,49 @@ class Resolver {
 
 bool Resolve(Program* program, LexError* error) { return Resolver(program, error).Run(); }
 
+namespace {
+
+void ShareLiterals(Expr* root) {
+  std::vector<Expr*> pending{root};
+  while (!pending.empty()) {
+    Expr* e = pending.back();
+    pending.pop_back();
+    if (!e) continue;
+    e->value.ShareText();
+    pending.push_back(e->left.get());
+    pending.push_back(e->right.get());
+    for (ExprPtr& a : e->args) pending.push_back(a.get());
+  }
+}
+
+void ShareLiterals(Block& block) {
+  for (Stmt& s : block) {
+    ShareLiterals(s.target.get());
+    ShareLiterals(s.value.get());
+    for (ExprPtr& b : s.bounds) ShareLiterals(b.get());
+    for (Branch& b : s.branches) {
+      ShareLiterals(b.condition.get());
+      ShareLiterals(b.body);
+    }
+    for (CaseClause& c : s.cases) {
+      for (CaseTest& t : c.tests) {
+        ShareLiterals(t.a.get());
+        ShareLiterals(t.b.get());
+      }
+      ShareLiterals(c.body);
+    }
+    ShareLiterals(s.body);
+    ShareLiterals(s.else_body);
+  }
+}
+
+}  // namespace
+
+void ShareLiterals(Program* program) {
+  ShareLiterals(program->main);
+  for (Procedure& p : program->procedures) ShareLiterals(p.body);
+}
+
 std::unique_ptr<Program> CompileSource(const CompileInput& input, LexError* error) {
   std::vector<Token> tokens;
   if (!Tokenize(input.source, &tokens, error)) return nullptr;
@@ -511,6 +554,7 @@ std::unique_ptr<Program> CompileSource(const CompileInput& input, LexError* erro
   program->host_functions = input.host_functions;
   if (!Parse(tokens, program.get(), error)) return nullptr;
   if (!Resolve(program.get(), error)) return nullptr;
+  ShareLiterals(program.get());
   return program;
 }
 
