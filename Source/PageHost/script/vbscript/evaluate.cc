@@ -49,7 +49,7 @@ Value* Interpreter::Address(const Expr& e, Frame& f) {
     case ExprKind::kLocal:
       return &f.locals[e.index].Deref();
     case ExprKind::kGlobal:
-      return &globals_[e.index];
+      return &GlobalAt(e.index);
     case ExprKind::kField:
       return f.me ? &f.me->fields()[e.index] : nullptr;
     default:
@@ -111,13 +111,19 @@ Status Interpreter::Eval(const Expr& e, Frame& f, Value* out) {
       *out = f.locals[e.index].Deref();
       return Status();
     case ExprKind::kGlobal:
-      *out = globals_[e.index];
+      *out = GlobalAt(e.index);
       return Status();
     case ExprKind::kField:
       *out = f.me->fields()[e.index];
       return Status();
     case ExprKind::kUndefined:
+      if (const Value* late = LateGlobal(e.text)) {
+        *out = *late;
+        return Status();
+      }
       return errors::Runtime(errors::kUndefinedVariable, e.text);
+    case ExprKind::kRunCode:
+      return RunCode(e, f, out);
     case ExprKind::kName:
       return errors::Runtime(errors::kUndefinedVariable, e.text);
     case ExprKind::kMe:
@@ -174,7 +180,7 @@ const Value* Interpreter::Peek(const Expr& e, Frame& f) {
     case ExprKind::kLocal:
       return &f.locals[e.index].Deref();
     case ExprKind::kGlobal:
-      return &globals_[e.index];
+      return &GlobalAt(e.index);
     case ExprKind::kField:
       return &f.me->fields()[e.index];
     default:
@@ -386,6 +392,10 @@ Status Interpreter::Assign(const Expr& target, Frame& f, Value value, bool is_se
       *Address(target, f) = std::move(value);
       return Status();
     case ExprKind::kUndefined:
+      if (Value* late = LateGlobal(target.text)) {
+        *late = std::move(value);
+        return Status();
+      }
       return errors::Runtime(errors::kUndefinedVariable, target.text);
     case ExprKind::kIndex: {
       ArgList args(target.args.size() + 1);

@@ -31,8 +31,11 @@ Interpreter::Interpreter(const Program& program, std::span<automation::IDispatch
 Interpreter::~Interpreter() {
   // Globals go first, so their objects' Class_Terminate still runs; objects
   // kept alive by cycles or by host objects are then cut loose.
+  if (self_) *self_ = nullptr;
   for (Value& g : globals_) g = Value();
+  for (Value& g : more_globals_) g = Value();
   globals_.clear();
+  more_globals_.clear();
   for (ClassInstance* i : instances_) i->Detach();
 }
 

@@ -12,6 +12,7 @@
 // Used on one thread.
 
 #include <functional>
+#include <deque>
 #include <memory>
 #include <span>
 #include <vector>
@@ -104,11 +105,18 @@ class Interpreter {
                                     Value* result);
   void RunTerminate(ClassInstance* instance);
   void Forget(ClassInstance* instance);
+  // Calls global procedure `index` as GetRef's objects do.
+  automation::Status CallByReference(int index, std::span<Value> args, Value* result);
 
  private:
   struct Frame {
     Value* locals = nullptr;
     ClassInstance* me = nullptr;
+    // For Eval and Execute: the procedure running, its names and the slots
+    // in use (more than the procedure's while local code adds some).
+    const Procedure* proc = nullptr;
+    const Scope* scope = nullptr;
+    int local_count = 0;
     bool resume_next = false;
     ExitKind exit = ExitKind::kNone;
   };
@@ -174,8 +182,45 @@ class Interpreter {
                               automation::InvokeKind kind, std::span<Value> args, Value* result);
   automation::Status New(const Expr& e, Value* out);
 
+  // code compiled as the program runs (run_code.cc)
+  automation::Status RunCode(const Expr& e, Frame& f, Value* out);
+  automation::Status GetRef(StringView name, Value* out);
+  // The global variable named `name`, which code compiled as the program
+  // ran added after the program's own code was resolved, or null.
+  Value* LateGlobal(StringView name);
+  // The same for a class: its index, or -1.
+  int LateClass(StringView name);
+  const Scope& GlobalScope();
+
+  // Static slots, procedures and classes first, then those that code
+  // compiled as the program runs added.
+  Value& GlobalAt(int index) {
+    if (static_cast<size_t>(index) < globals_.size()) [[likely]]
+      return globals_[index];
+    return more_globals_[index - globals_.size()];
+  }
+  const Procedure& ProcedureAt(int index) const {
+    if (static_cast<size_t>(index) < program_.procedures.size()) [[likely]]
+      return program_.procedures[index];
+    return *more_procedures_[index - program_.procedures.size()];
+  }
+  const ClassDef& ClassAt(int index) const {
+    if (static_cast<size_t>(index) < program_.classes.size()) [[likely]]
+      return program_.classes[index];
+    return *more_classes_[index - program_.classes.size()];
+  }
+
   const Program& program_;
   std::vector<Value> globals_;
+  // What code compiled as the program runs adds; a deque, so that the
+  // slots already handed out (ByRef arguments) stay where they are.
+  std::deque<Value> more_globals_;
+  std::vector<const Procedure*> more_procedures_;
+  std::vector<const ClassDef*> more_classes_;
+  std::vector<std::unique_ptr<Program>> fragments_;  // those that defined something
+  std::unique_ptr<Scope> global_scope_;              // the program's, once code adds names
+  // GetRef's objects reach the run through this; null once the run ends.
+  std::shared_ptr<Interpreter*> self_;
   std::span<const HostCallback> functions_;
   std::unique_ptr<Value[]> stack_;
   size_t stack_used_ = 0;
