@@ -11,8 +11,8 @@
 //
 // Used on one thread.
 
-#include <functional>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>

@@ -25,7 +25,8 @@ automation::Status ProcedureRef::QueryInterface(const automation::Guid& iid,
   return automation::errors::NoInterface();
 }
 
-automation::ErrorOr<automation::DispId> ProcedureRef::GetIdOfName(automation::StringView name) noexcept {
+automation::ErrorOr<automation::DispId> ProcedureRef::GetIdOfName(
+    automation::StringView name) noexcept {
   return automation::errors::UnknownName(name);
 }
 

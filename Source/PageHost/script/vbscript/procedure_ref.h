@@ -28,7 +28,8 @@ class ProcedureRef final : public automation::IDispatch {
   uint32_t Release() noexcept override;
   automation::Status QueryInterface(const automation::Guid& iid, void** object) noexcept override;
   // No named members: only the default one.
-  automation::ErrorOr<automation::DispId> GetIdOfName(automation::StringView name) noexcept override;
+  automation::ErrorOr<automation::DispId> GetIdOfName(
+      automation::StringView name) noexcept override;
   automation::Status Invoke(automation::DispId id, automation::InvokeKind kind,
                             std::span<const automation::Variant> args,
                             automation::Variant* result) noexcept override;

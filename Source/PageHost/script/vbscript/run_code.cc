@@ -44,8 +44,8 @@ Status Interpreter::GetRef(StringView name, Value* out) {
     return errors::Runtime(errors::kInvalidCall);
   }
   if (!self_) self_ = std::make_shared<Interpreter*>(this);
-  *out = Value::Object(automation::Ref<automation::IDispatch>::Adopt(
-      new ProcedureRef(self_, it->second.index)));
+  *out = Value::Object(
+      automation::Ref<automation::IDispatch>::Adopt(new ProcedureRef(self_, it->second.index)));
   return Status();
 }
 
@@ -87,8 +87,7 @@ Status Interpreter::RunCode(const Expr& e, Frame& f, Value* out) {
   // What the code declares joins the run before it runs: its procedures
   // may call each other, and later code may see its names.
   const bool defines = !code.procedures.empty() || !code.classes.empty() ||
-                       fragment.globals.size() != GlobalScope().size() ||
-                       !fragment.rebound.empty();
+                       fragment.globals.size() != GlobalScope().size() || !fragment.rebound.empty();
   more_globals_.resize(static_cast<size_t>(code.global_count) - globals_.size());
   for (const Procedure& p : code.procedures) more_procedures_.push_back(&p);
   for (const ClassDef& c : code.classes) more_classes_.push_back(&c);
