@@ -7,7 +7,8 @@
 // calls), which go when the code ends. Global code adds to the run for
 // good: its globals, procedures and classes stay until the run ends.
 
-#include "Automation/errors.h"
+#include <cassert>
+
 #include "Base/ascii.h"
 #include "PageHost/script/vbscript/class_instance.h"
 #include "PageHost/script/vbscript/compiler.h"
@@ -109,6 +110,8 @@ Status Interpreter::RunCode(const Expr& e, Frame& f, Value* out) {
     g.scope = &fragment.locals;
     g.local_count = fragment.local_count;
   }
+  // The caller's frame is the top one: its new names go just above it.
+  assert(!local || g.locals + f.local_count == &stack_[stack_used_]);
   const size_t added = local ? static_cast<size_t>(fragment.local_count - f.local_count) : 0;
   if (stack_used_ + added > kStackSlots) return errors::Runtime(errors::kOutOfStack);
   stack_used_ += added;
