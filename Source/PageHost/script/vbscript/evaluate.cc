@@ -49,7 +49,7 @@ Value* Interpreter::Address(const Expr& e, Frame& f) {
     case ExprKind::kLocal:
       return &f.locals[e.index].Deref();
     case ExprKind::kGlobal:
-      return &globals_[e.index];
+      return &GlobalAt(e.index);
     case ExprKind::kField:
       return f.me ? &f.me->fields()[e.index] : nullptr;
     default:
@@ -63,9 +63,15 @@ Status Interpreter::EvalPlain(const Expr& e, Frame& f, Value* out) {
   return Status();
 }
 
+Status Interpreter::EvalOperand(const Expr& e, Frame& f, Value* out) {
+  // An operator's result is never an object: no default member to read.
+  if (e.kind == ExprKind::kBinary) return EvalBinary(e, f, out);
+  return EvalPlain(e, f, out);
+}
+
 Status Interpreter::EvalBool(const Expr& e, Frame& f, bool* out) {
   Value v;
-  ARBORA_TRY(EvalPlain(e, f, &v));
+  ARBORA_TRY(EvalOperand(e, f, &v));
   if (v.is(Type::kBoolean)) {
     *out = v.integer() != 0;
     return Status();
@@ -105,13 +111,19 @@ Status Interpreter::Eval(const Expr& e, Frame& f, Value* out) {
       *out = f.locals[e.index].Deref();
       return Status();
     case ExprKind::kGlobal:
-      *out = globals_[e.index];
+      *out = GlobalAt(e.index);
       return Status();
     case ExprKind::kField:
       *out = f.me->fields()[e.index];
       return Status();
     case ExprKind::kUndefined:
+      if (const Value* late = LateGlobal(e.text)) {
+        *out = *late;
+        return Status();
+      }
       return errors::Runtime(errors::kUndefinedVariable, e.text);
+    case ExprKind::kRunCode:
+      return RunCode(e, f, out);
     case ExprKind::kName:
       return errors::Runtime(errors::kUndefinedVariable, e.text);
     case ExprKind::kMe:
@@ -161,21 +173,52 @@ Status Interpreter::Eval(const Expr& e, Frame& f, Value* out) {
   return Status();
 }
 
-Status Interpreter::EvalBinary(const Expr& e, Frame& f, Value* out) {
-  Value a, b;
-  if (e.op == Op::kIs) {
-    ARBORA_TRY(Eval(*e.left, f, &a));
-    ARBORA_TRY(Eval(*e.right, f, &b));
-    return ApplyBinary(Op::kIs, a, b, out);
+const Value* Interpreter::Peek(const Expr& e, Frame& f) {
+  switch (e.kind) {
+    case ExprKind::kLiteral:
+      return &e.value;
+    case ExprKind::kLocal:
+      return &f.locals[e.index].Deref();
+    case ExprKind::kGlobal:
+      return &GlobalAt(e.index);
+    case ExprKind::kField:
+      return &f.me->fields()[e.index];
+    default:
+      return nullptr;
   }
-  ARBORA_TRY(EvalPlain(*e.left, f, &a));
-  ARBORA_TRY(EvalPlain(*e.right, f, &b));
-  if (IsSmallInt(a) && IsSmallInt(b)) {
+}
+
+Status Interpreter::EvalBinary(const Expr& e, Frame& f, Value* out) {
+  Value ta, tb;
+  if (e.op == Op::kIs) {
+    ARBORA_TRY(Eval(*e.left, f, &ta));
+    ARBORA_TRY(Eval(*e.right, f, &tb));
+    return ApplyBinary(Op::kIs, ta, tb, out);
+  }
+  // Variables and literals are read in place. An object needs its default
+  // member read, which runs code; so does any operand that is not a
+  // variable or literal, and code may change the left operand's variable:
+  // the left is copied first then, as if it had been evaluated first.
+  const Value* a = Peek(*e.left, f);
+  if (!a || a->is(Type::kObject)) {
+    ARBORA_TRY(EvalOperand(*e.left, f, &ta));
+    a = &ta;
+  }
+  const Value* b = Peek(*e.right, f);
+  if (!b || b->is(Type::kObject)) {
+    if (a != &ta) {
+      ta = *a;
+      a = &ta;
+    }
+    ARBORA_TRY(EvalOperand(*e.right, f, &tb));
+    b = &tb;
+  }
+  if (IsSmallInt(*a) && IsSmallInt(*b)) {
     // Integer and Long arithmetic and comparison without the general
     // rules' conversions; results that leave the type's range take the
     // general path, which widens them.
-    const int64_t x = a.integer(), y = b.integer();
-    const bool is_long = a.is(Type::kLong) || b.is(Type::kLong);
+    const int64_t x = a->integer(), y = b->integer();
+    const bool is_long = a->is(Type::kLong) || b->is(Type::kLong);
     const auto integral = [&](int64_t r) {
       if (!is_long && r >= -32768 && r <= 32767) {
         *out = Value::Integer(static_cast<int16_t>(r));
@@ -203,6 +246,16 @@ Status Interpreter::EvalBinary(const Expr& e, Frame& f, Value* out) {
       case Op::kIntDiv:
         if (y != 0 && integral(x / y)) return Status();
         break;
+      // Bitwise results of two Integers fit an Integer, of a Long a Long.
+      case Op::kAnd:
+        integral(x & y);
+        return Status();
+      case Op::kOr:
+        integral(x | y);
+        return Status();
+      case Op::kXor:
+        integral(x ^ y);
+        return Status();
       case Op::kEq:
         *out = Value::Bool(x == y);
         return Status();
@@ -225,7 +278,7 @@ Status Interpreter::EvalBinary(const Expr& e, Frame& f, Value* out) {
         break;
     }
   }
-  return ApplyBinary(e.op, a, b, out, e.left->kind == ExprKind::kLiteral,
+  return ApplyBinary(e.op, *a, *b, out, e.left->kind == ExprKind::kLiteral,
                      e.right->kind == ExprKind::kLiteral);
 }
 
@@ -339,6 +392,10 @@ Status Interpreter::Assign(const Expr& target, Frame& f, Value value, bool is_se
       *Address(target, f) = std::move(value);
       return Status();
     case ExprKind::kUndefined:
+      if (Value* late = LateGlobal(target.text)) {
+        *late = std::move(value);
+        return Status();
+      }
       return errors::Runtime(errors::kUndefinedVariable, target.text);
     case ExprKind::kIndex: {
       ArgList args(target.args.size() + 1);

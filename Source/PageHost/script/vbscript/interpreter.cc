@@ -15,13 +15,6 @@ namespace arbora::vbscript {
 
 using automation::Status;
 
-namespace {
-
-// Back-edges and calls between two reads of the clock.
-constexpr uint32_t kTicksPerCheck = 1024;
-
-}  // namespace
-
 Interpreter::Interpreter(const Program& program, std::span<automation::IDispatch* const> objects,
                          std::span<const HostCallback> functions)
     : program_(program),
@@ -38,8 +31,11 @@ Interpreter::Interpreter(const Program& program, std::span<automation::IDispatch
 Interpreter::~Interpreter() {
   // Globals go first, so their objects' Class_Terminate still runs; objects
   // kept alive by cycles or by host objects are then cut loose.
+  if (self_) *self_ = nullptr;
   for (Value& g : globals_) g = Value();
+  for (Value& g : more_globals_) g = Value();
   globals_.clear();
+  more_globals_.clear();
   for (ClassInstance* i : instances_) i->Detach();
 }
 
@@ -74,8 +70,7 @@ Status Interpreter::Run() {
   return s;
 }
 
-Status Interpreter::Tick() {
-  if (++ticks_ % kTicksPerCheck != 0) return Status();
+Status Interpreter::CheckDeadline() {
   Status s = automation::CheckDeadline();
   if (!s.ok()) timed_out_ = true;
   return s;
@@ -111,7 +106,11 @@ Status Interpreter::Exec(const Stmt& s, Frame& f) {
   switch (s.kind) {
     case StmtKind::kAssign: {
       Value v;
-      ARBORA_TRY(EvalPlain(*s.value, f, &v));
+      ARBORA_TRY(EvalOperand(*s.value, f, &v));
+      if (Value* slot = Address(*s.target, f)) {
+        *slot = std::move(v);
+        return Status();
+      }
       return Assign(*s.target, f, std::move(v), false);
     }
     case StmtKind::kAppend: {

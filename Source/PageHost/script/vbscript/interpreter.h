@@ -11,7 +11,7 @@
 //
 // Used on one thread.
 
-#include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <span>
@@ -42,21 +42,35 @@ struct ErrState {
   String source;
 };
 
-// Arguments of one call, without a heap allocation for the usual few.
+// Arguments of one call, without a heap allocation for the usual few. Only
+// the `n` values in use are made and destroyed: most calls pass one or two.
 class ArgList {
  public:
   explicit ArgList(size_t n) : n_(n) {
-    if (n > inline_.size()) heap_.resize(n);
+    if (n > kInline) {
+      heap_ = std::make_unique<Value[]>(n);
+      data_ = heap_.get();
+    } else {
+      data_ = reinterpret_cast<Value*>(inline_);
+      std::uninitialized_default_construct_n(data_, n);
+    }
   }
-  Value* data() { return n_ > inline_.size() ? heap_.data() : inline_.data(); }
+  ~ArgList() {
+    if (!heap_) std::destroy_n(data_, n_);
+  }
+  ArgList(const ArgList&) = delete;
+  ArgList& operator=(const ArgList&) = delete;
+  Value* data() { return data_; }
   size_t size() const { return n_; }
-  Value& operator[](size_t i) { return data()[i]; }
-  std::span<Value> span() { return {data(), n_}; }
+  Value& operator[](size_t i) { return data_[i]; }
+  std::span<Value> span() { return {data_, n_}; }
 
  private:
+  static constexpr size_t kInline = 6;
   size_t n_;
-  std::array<Value, 6> inline_;
-  std::vector<Value> heap_;
+  Value* data_;
+  alignas(Value) unsigned char inline_[kInline * sizeof(Value)];
+  std::unique_ptr<Value[]> heap_;
 };
 
 // Value <-> Automation variant, at the boundary of every dispatch call.
@@ -93,14 +107,23 @@ class Interpreter {
                                     Value* result);
   void RunTerminate(ClassInstance* instance);
   void Forget(ClassInstance* instance);
+  // Calls global procedure `index` as GetRef's objects do.
+  automation::Status CallByReference(int index, std::span<Value> args, Value* result);
 
  private:
   struct Frame {
     Value* locals = nullptr;
     ClassInstance* me = nullptr;
+    // For Eval and Execute: the procedure running, its names and the slots
+    // in use (more than the procedure's while local code adds some).
+    const Procedure* proc = nullptr;
+    const Scope* scope = nullptr;
+    int local_count = 0;
     bool resume_next = false;
     ExitKind exit = ExitKind::kNone;
   };
+  // Back-edges and calls between two reads of the clock.
+  static constexpr uint32_t kTicksPerCheck = 1024;
   struct SiteCache {
     const void* key = nullptr;
     int32_t id = 0;
@@ -121,14 +144,25 @@ class Interpreter {
   automation::Status ExecErase(const Stmt& s, Frame& f);
   automation::Status ExecDim(const Stmt& s, Frame& f);
   automation::Status ExecWith(const Stmt& s, Frame& f);
-  automation::Status Tick();
+  // Counts a loop iteration or call; every so often checks the deadline.
+  automation::Status Tick() {
+    if (++ticks_ % kTicksPerCheck != 0) [[likely]]
+      return automation::Status();
+    return CheckDeadline();
+  }
+  automation::Status CheckDeadline();
   void Handle(const automation::Status& s);
 
   // expressions (evaluate.cc)
   automation::Status Eval(const Expr& e, Frame& f, Value* out);
   automation::Status EvalPlain(const Expr& e, Frame& f, Value* out);
   automation::Status EvalBool(const Expr& e, Frame& f, bool* out);
+  // EvalPlain, with a shorter way for operators.
+  automation::Status EvalOperand(const Expr& e, Frame& f, Value* out);
   automation::Status EvalBinary(const Expr& e, Frame& f, Value* out);
+  // The value of a variable or literal without copying it, or null when
+  // `e` is something else. Valid until script runs.
+  const Value* Peek(const Expr& e, Frame& f);
   automation::Status EvalIndex(const Expr& e, Frame& f, Value* out);
   automation::Status EvalErrMember(const Expr& e, Frame& f, Value* out);
   automation::Status EvalArgs(const std::vector<ExprPtr>& args, Frame& f, ArgList* out);
@@ -150,8 +184,45 @@ class Interpreter {
                               automation::InvokeKind kind, std::span<Value> args, Value* result);
   automation::Status New(const Expr& e, Value* out);
 
+  // code compiled as the program runs (run_code.cc)
+  automation::Status RunCode(const Expr& e, Frame& f, Value* out);
+  automation::Status GetRef(StringView name, Value* out);
+  // The global variable named `name`, which code compiled as the program
+  // ran added after the program's own code was resolved, or null.
+  Value* LateGlobal(StringView name);
+  // The same for a class: its index, or -1.
+  int LateClass(StringView name);
+  const Scope& GlobalScope();
+
+  // Static slots, procedures and classes first, then those that code
+  // compiled as the program runs added.
+  Value& GlobalAt(int index) {
+    if (static_cast<size_t>(index) < globals_.size()) [[likely]]
+      return globals_[index];
+    return more_globals_[index - globals_.size()];
+  }
+  const Procedure& ProcedureAt(int index) const {
+    if (static_cast<size_t>(index) < program_.procedures.size()) [[likely]]
+      return program_.procedures[index];
+    return *more_procedures_[index - program_.procedures.size()];
+  }
+  const ClassDef& ClassAt(int index) const {
+    if (static_cast<size_t>(index) < program_.classes.size()) [[likely]]
+      return program_.classes[index];
+    return *more_classes_[index - program_.classes.size()];
+  }
+
   const Program& program_;
   std::vector<Value> globals_;
+  // What code compiled as the program runs adds; a deque, so that the
+  // slots already handed out (ByRef arguments) stay where they are.
+  std::deque<Value> more_globals_;
+  std::vector<const Procedure*> more_procedures_;
+  std::vector<const ClassDef*> more_classes_;
+  std::vector<std::unique_ptr<Program>> fragments_;  // those that defined something
+  std::unique_ptr<Scope> global_scope_;              // the program's, once code adds names
+  // GetRef's objects reach the run through this; null once the run ends.
+  std::shared_ptr<Interpreter*> self_;
   std::span<const HostCallback> functions_;
   std::unique_ptr<Value[]> stack_;
   size_t stack_used_ = 0;

@@ -9,6 +9,7 @@
 #include "PageHost/script/vbscript/class_instance.h"
 #include "PageHost/script/vbscript/conversions.h"
 #include "PageHost/script/vbscript/interpreter.h"
+#include "PageHost/script/vbscript/procedure_ref.h"
 #include "PageHost/script/vbscript/script_errors.h"
 
 namespace arbora::vbscript {
@@ -21,6 +22,8 @@ using automation::Status;
 using automation::Variant;
 
 namespace {
+
+constexpr InvokeKind kPut = InvokeKind::kPropertyLet | InvokeKind::kPropertySet;
 
 // The runtime's own numbered errors read as the language's: the same
 // number, the language's text and source. Anything else (a component's own
@@ -119,7 +122,7 @@ Status Interpreter::ToPlain(Value* v) {
 
 Status Interpreter::CallProcedure(int index, ClassInstance* me, std::span<Value> args,
                                   Value* result) {
-  const Procedure& proc = program_.procedures[index];
+  const Procedure& proc = ProcedureAt(index);
   if (args.size() != proc.params.size()) {
     return errors::Runtime(errors::kWrongArguments, proc.name);
   }
@@ -129,6 +132,9 @@ Status Interpreter::CallProcedure(int index, ClassInstance* me, std::span<Value>
   Frame f;
   f.locals = &stack_[stack_used_];
   f.me = me;
+  f.proc = &proc;
+  f.scope = &proc.scope;
+  f.local_count = proc.local_count;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i].IsMissing()) return errors::Runtime(errors::kWrongArguments, proc.name);
     if (proc.params[i].by_ref && args[i].is(Type::kReference)) {
@@ -297,12 +303,18 @@ Status Interpreter::CallDefault(const Value& object, InvokeKind kind, std::span<
     if (instance->def().default_member < 0) return errors::Runtime(errors::kUnsupportedMember);
     return InvokeInstance(instance, instance->def().default_member, kind, args, result);
   }
+  if (auto* ref = dynamic_cast<ProcedureRef*>(o.object()); ref && !Includes(kind, kPut)) {
+    // Called directly, so that ByRef parameters see the caller's variables.
+    Value ignored;
+    return CallByReference(ref->procedure(), args, result ? result : &ignored);
+  }
   return Dispatch(o.object(), automation::kDispIdValue, kind, args, result);
 }
 
 Status Interpreter::New(const Expr& e, Value* out) {
-  if (e.index < 0) return errors::Runtime(errors::kClassNotDefined, e.text);
-  const ClassDef& def = program_.classes[e.index];
+  const int index = e.index >= 0 ? e.index : LateClass(e.text);
+  if (index < 0) return errors::Runtime(errors::kClassNotDefined, e.text);
+  const ClassDef& def = ClassAt(index);
   Ref<ClassInstance> instance = Ref<ClassInstance>::Adopt(new ClassInstance(this, &def));
   instances_.push_back(instance.get());
   if (def.initialize >= 0) {

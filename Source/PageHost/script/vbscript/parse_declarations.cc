@@ -284,4 +284,9 @@ bool Parse(const std::vector<Token>& tokens, Program* program, LexError* error) 
   return parser.ParseProgram();
 }
 
+bool ParseExpressionText(const std::vector<Token>& tokens, Program* program, LexError* error) {
+  Parser parser(tokens, program, error);
+  return parser.ParseExpressionProgram();
+}
+
 }  // namespace arbora::vbscript

@@ -72,6 +72,17 @@ bool Parser::ParseProgram() {
   }
 }
 
+bool Parser::ParseExpressionProgram() {
+  SkipNewlines();
+  const Token& at = Peek();
+  Stmt s = MakeStmt(StmtKind::kCall, at);
+  if (!ParseExpression(&s.value)) return false;
+  SkipNewlines();
+  if (!At(TokenKind::kEnd)) return Fail(errors::kExpectedEndOfStatement);
+  program_->main.push_back(std::move(s));
+  return true;
+}
+
 bool Parser::ParseBlock(Block* out) {
   DepthGuard guard(this);
   if (!guard.ok()) return Fail(errors::kOutOfMemoryCompile);

@@ -17,4 +17,8 @@ namespace arbora::vbscript {
 // 1001, so that no input can exhaust the stack.
 bool Parse(const std::vector<Token>& tokens, Program* program, LexError* error);
 
+// The same for the text of Eval: one expression, the value of main's only
+// statement (a kCall).
+bool ParseExpressionText(const std::vector<Token>& tokens, Program* program, LexError* error);
+
 }  // namespace arbora::vbscript

@@ -19,6 +19,7 @@ class Parser {
       : tokens_(tokens), program_(program), error_(error) {}
 
   bool ParseProgram();
+  bool ParseExpressionProgram();
 
  private:
   // ---- tokens ----

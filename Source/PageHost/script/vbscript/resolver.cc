@@ -24,41 +24,88 @@ namespace {
 
 std::u16string Fold(StringView name) { return base::ToLowerAscii(name); }
 
-struct Symbol {
-  enum Kind { kVariable, kConstant, kProcedure, kClass, kHostFunction } kind;
-  int index = -1;
-  const Value* constant = nullptr;
-};
-
-using Scope = std::unordered_map<std::u16string, Symbol>;
+int FindRunCode(StringView name) {
+  static const char* const names[] = {"eval", "execute", "executeglobal", "getref"};
+  for (size_t i = 0; i < std::size(names); ++i) {
+    if (base::EqualsIgnoringAsciiCase(name, names[i])) return static_cast<int>(i);
+  }
+  return -1;
+}
 
 class Resolver {
  public:
   Resolver(Program* p, LexError* e) : p_(p), error_(e) {}
+  // Code compiled as a program runs, in `outer`'s names; the results go to
+  // *out.
+  Resolver(Program* p, LexError* e, const FragmentScope& outer, Fragment* out)
+      : p_(p), error_(e), outer_(&outer), out_(out) {
+    globals_ = *outer.globals;
+    p_->global_count = outer.global_count;
+    p_->option_explicit = p_->option_explicit || outer.option_explicit;
+    sites_ = outer.site_count;
+    if (outer.locals) {
+      locals_ = *outer.locals;
+      if (const Procedure* running = outer.procedure) {
+        // Its result's name, so that Eval("F") in Function F reads it.
+        frame_.name = running->name;
+        frame_.kind = running->kind;
+        frame_.result_slot = running->result_slot;
+      }
+      frame_.local_count = outer.local_count;
+      class_ = outer.class_def;
+    }
+  }
 
   bool Run() {
-    for (size_t i = 0; i < p_->host_objects.size(); ++i) {
-      p_->host_object_slots.push_back(DeclareGlobal(p_->host_objects[i]));
-    }
-    for (size_t i = 0; i < p_->host_functions.size(); ++i) {
-      globals_[Fold(p_->host_functions[i])] = {Symbol::kHostFunction, static_cast<int>(i)};
+    const int procedure_base = outer_ ? outer_->procedure_count : 0;
+    const int class_base = outer_ ? outer_->class_count : 0;
+    if (!outer_) {
+      for (size_t i = 0; i < p_->host_objects.size(); ++i) {
+        p_->host_object_slots.push_back(DeclareGlobal(p_->host_objects[i]));
+      }
+      for (size_t i = 0; i < p_->host_functions.size(); ++i) {
+        globals_[Fold(p_->host_functions[i])] = {Symbol::kHostFunction, static_cast<int>(i)};
+      }
     }
     for (size_t i = 0; i < p_->classes.size(); ++i) {
-      globals_[Fold(p_->classes[i].name)] = {Symbol::kClass, static_cast<int>(i)};
+      globals_[Fold(p_->classes[i].name)] = {Symbol::kClass, class_base + static_cast<int>(i)};
     }
     for (size_t i = 0; i < p_->procedures.size(); ++i) {
       const Procedure& proc = p_->procedures[i];
       if (proc.class_index >= 0) continue;
-      auto [it, fresh] =
-          globals_.try_emplace(Fold(proc.name), Symbol{Symbol::kProcedure, static_cast<int>(i)});
-      if (!fresh) return FailAt(errors::kNameRedefined, proc.line, 1);
+      const int index = procedure_base + static_cast<int>(i);
+      auto [it, fresh] = globals_.try_emplace(Fold(proc.name), Symbol{Symbol::kProcedure, index});
+      if (fresh) continue;
+      // Code compiled as the program runs may define a procedure again, or
+      // one under the name of a variable that was never declared; its own
+      // procedures may not share a name.
+      const Symbol old = it->second;
+      const bool replaces =
+          outer_ && (old.kind == Symbol::kVariable ||
+                     (old.kind == Symbol::kProcedure && old.index < procedure_base));
+      if (!replaces) return FailAt(errors::kNameRedefined, proc.line, 1);
+      if (old.kind == Symbol::kVariable) out_->rebound.emplace_back(old.index, index);
+      it->second = Symbol{Symbol::kProcedure, index};
     }
-    if (!Declarations(p_->main, nullptr)) return false;
+    const bool local = outer_ && outer_->locals;
+    if (local) proc_ = &frame_;
+    if (!Declarations(p_->main, local ? &locals_ : nullptr)) return false;
     if (!ResolveBlock(p_->main)) return false;
+    if (local) {
+      out_->locals = std::move(locals_);
+      out_->local_count = frame_.local_count;
+      proc_ = nullptr;
+      class_ = nullptr;
+    }
     for (size_t i = 0; i < p_->procedures.size(); ++i) {
       if (!ResolveProcedure(static_cast<int>(i))) return false;
     }
     p_->site_count = sites_;
+    if (outer_) {
+      out_->globals = std::move(globals_);
+    } else {
+      p_->global_scope = std::move(globals_);
+    }
     return true;
   }
 
@@ -142,6 +189,8 @@ class Resolver {
     }
     if (!Declarations(proc.body, &locals_)) return false;
     if (!ResolveBlock(proc.body)) return false;
+    proc.scope = std::move(locals_);
+    locals_.clear();
     proc_ = nullptr;
     class_ = nullptr;
     return true;
@@ -196,6 +245,11 @@ class Resolver {
     if (it != globals_.end()) return Bind(e, it->second, assigned, ExprKind::kGlobal);
     if (base::EqualsIgnoringAsciiCase(name, "err")) {
       e.kind = ExprKind::kErr;
+      return true;
+    }
+    if (const int r = FindRunCode(name); r >= 0) {
+      e.kind = ExprKind::kRunCode;
+      e.index = r;
       return true;
     }
     if (const int b = FindBuiltin(name); b >= 0) {
@@ -279,7 +333,7 @@ class Resolver {
           if (!ResolveName(*e->left, true, assigned)) return false;
           const ExprKind k = e->left->kind;
           if (k == ExprKind::kCallProc || k == ExprKind::kCallMember || k == ExprKind::kBuiltin ||
-              k == ExprKind::kHostFunction) {
+              k == ExprKind::kHostFunction || k == ExprKind::kRunCode) {
             // The name is called: the call takes over the arguments.
             e->kind = k;
             e->index = e->left->index;
@@ -460,6 +514,7 @@ class Resolver {
         case ExprKind::kCallProc:
         case ExprKind::kCallMember:
         case ExprKind::kHostFunction:
+        case ExprKind::kRunCode:
         case ExprKind::kIndex:
         case ExprKind::kMember:
         case ExprKind::kNew:
@@ -491,6 +546,9 @@ class Resolver {
 
   Program* p_;
   LexError* error_;
+  const FragmentScope* outer_ = nullptr;
+  Fragment* out_ = nullptr;
+  Procedure frame_;  // the procedure local code runs in, as the code's locals grow it
   Scope globals_;
   Scope locals_;
   Procedure* proc_ = nullptr;
@@ -503,6 +561,49 @@ class Resolver {
 
 bool Resolve(Program* program, LexError* error) { return Resolver(program, error).Run(); }
 
+namespace {
+
+void ShareLiterals(Expr* root) {
+  std::vector<Expr*> pending{root};
+  while (!pending.empty()) {
+    Expr* e = pending.back();
+    pending.pop_back();
+    if (!e) continue;
+    e->value.ShareText();
+    pending.push_back(e->left.get());
+    pending.push_back(e->right.get());
+    for (ExprPtr& a : e->args) pending.push_back(a.get());
+  }
+}
+
+void ShareLiterals(Block& block) {
+  for (Stmt& s : block) {
+    ShareLiterals(s.target.get());
+    ShareLiterals(s.value.get());
+    for (ExprPtr& b : s.bounds) ShareLiterals(b.get());
+    for (Branch& b : s.branches) {
+      ShareLiterals(b.condition.get());
+      ShareLiterals(b.body);
+    }
+    for (CaseClause& c : s.cases) {
+      for (CaseTest& t : c.tests) {
+        ShareLiterals(t.a.get());
+        ShareLiterals(t.b.get());
+      }
+      ShareLiterals(c.body);
+    }
+    ShareLiterals(s.body);
+    ShareLiterals(s.else_body);
+  }
+}
+
+}  // namespace
+
+void ShareLiterals(Program* program) {
+  ShareLiterals(program->main);
+  for (Procedure& p : program->procedures) ShareLiterals(p.body);
+}
+
 std::unique_ptr<Program> CompileSource(const CompileInput& input, LexError* error) {
   std::vector<Token> tokens;
   if (!Tokenize(input.source, &tokens, error)) return nullptr;
@@ -511,7 +612,36 @@ std::unique_ptr<Program> CompileSource(const CompileInput& input, LexError* erro
   program->host_functions = input.host_functions;
   if (!Parse(tokens, program.get(), error)) return nullptr;
   if (!Resolve(program.get(), error)) return nullptr;
+  ShareLiterals(program.get());
   return program;
+}
+
+bool CompileFragment(StringView text, bool expression, const FragmentScope& outer, Fragment* out,
+                     LexError* error) {
+  std::vector<Token> tokens;
+  if (!Tokenize(text, &tokens, error)) return false;
+  out->program = std::make_unique<Program>();
+  Program& p = *out->program;
+  if (!(expression ? ParseExpressionText(tokens, &p, error) : Parse(tokens, &p, error))) {
+    return false;
+  }
+  if (!Resolver(&p, error, outer, out).Run()) return false;
+  // The parser numbered the procedures of the fragment's classes from 0;
+  // the run numbers them after its own.
+  const auto shift = [&](int* proc) {
+    if (*proc >= 0) *proc += outer.procedure_count;
+  };
+  for (ClassDef& c : p.classes) {
+    for (Member& m : c.members) {
+      shift(&m.method);
+      shift(&m.get);
+      shift(&m.let);
+      shift(&m.set);
+    }
+    shift(&c.initialize);
+    shift(&c.terminate);
+  }
+  return true;
 }
 
 }  // namespace arbora::vbscript

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "PageHost/script/vbscript/value.h"
@@ -37,7 +38,12 @@ enum class ExprKind : uint8_t {
   kUnary,         // op, left
   kBinary,        // op, left, right
   kParen,         // (left): a value, never a reference
+  kRunCode,       // index: RunCode; args: Eval, Execute, ExecuteGlobal and GetRef
 };
+
+// The functions that compile code as the program runs, or find a procedure
+// by its name: they need the scope they are called in.
+enum class RunCode : uint8_t { kEval, kExecute, kExecuteGlobal, kGetRef };
 
 enum class Op : uint8_t {
   kNeg,
@@ -138,6 +144,18 @@ struct Stmt {
   ExitKind exit = ExitKind::kNone;
 };
 
+// What a name stands for in a scope. `index`: a variable's slot, or a
+// procedure, class or host function. `constant` points at the literal of a
+// Const statement of the program that declared it.
+struct Symbol {
+  enum Kind { kVariable, kConstant, kProcedure, kClass, kHostFunction } kind;
+  int index = -1;
+  const Value* constant = nullptr;
+};
+
+// Names folded to lower case, to what they stand for.
+using Scope = std::unordered_map<String, Symbol>;
+
 enum class ProcKind : uint8_t { kSub, kFunction, kPropertyGet, kPropertyLet, kPropertySet };
 
 struct Param {
@@ -156,6 +174,7 @@ struct Procedure {
   int result_slot = -1;             // Function and Property Get: slot n
   int local_count = 0;              // every slot, hidden ones included
   std::vector<String> local_names;  // during resolution
+  Scope scope;                      // parameters, locals and constants, for Eval and Execute
   Block body;
 };
 
@@ -188,6 +207,7 @@ struct Program {
   int site_count = 0;
   bool option_explicit = false;
   std::vector<String> global_names;  // by slot
+  Scope global_scope;                // every global name, for code compiled as the program runs
   std::vector<Procedure> procedures;
   std::vector<ClassDef> classes;
   // Host objects and functions named at compile time, by position; the

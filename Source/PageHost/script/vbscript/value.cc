@@ -47,7 +47,7 @@ bool Value::IsNumericType() const noexcept {
   }
 }
 
-void Value::Retain() noexcept {
+void Value::RetainSlow() noexcept {
   switch (type_) {
     case Type::kString:
       u_.text->refs.fetch_add(1, std::memory_order_relaxed);

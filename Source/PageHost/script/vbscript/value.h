@@ -13,8 +13,8 @@
 // value must outlive the reference (the caller's variable outlives the call).
 //
 // A value is used on one thread, but the texts of a compiled program's
-// literals are shared by every thread running it, so a text's count is
-// atomic; objects and arrays never come from a program.
+// literals are shared by every thread running it, so their counts are
+// atomic (TextRep::shared); objects and arrays never come from a program.
 
 #include <atomic>
 #include <cstdint>
@@ -51,11 +51,14 @@ enum class Type : uint16_t {
 
 class ArrayRep;
 
-// Shared text. The count is atomic: a program's literals are copied by
-// every thread that runs the program.
+// Shared text. A compiled program's literals are copied by every thread
+// that runs the program, so their count is atomic (`shared`, set once when
+// the program is complete, before any run); every other text belongs to
+// one run on one thread and is counted with plain loads and stores.
 struct TextRep {
   explicit TextRep(String t) : text(std::move(t)) {}
   std::atomic<uint32_t> refs{1};
+  bool shared = false;
   String text;
 };
 
@@ -125,6 +128,12 @@ class Value {
   Value& Deref() noexcept { return type_ == Type::kReference ? *u_.ref : *this; }
   const Value& Deref() const noexcept { return type_ == Type::kReference ? *u_.ref : *this; }
 
+  // Marks a text as a compiled program's, read by many threads. REQUIRES:
+  // no run holds it yet.
+  void ShareText() noexcept {
+    if (type_ == Type::kString) u_.text->shared = true;
+  }
+
   // Text that may be changed in place: copies it first when shared.
   // REQUIRES: is(Type::kString).
   String& MutableText();
@@ -143,9 +152,33 @@ class Value {
     r.u_.d = d;
     return r;
   }
-  void Retain() noexcept;
+  // Inline fast paths: most values a loop copies are numbers, which own
+  // nothing, or a run's own texts; a call for each copy would cost more
+  // than the copy.
+  static bool Owns(Type t) noexcept {
+    return t == Type::kString || t == Type::kObject || t == Type::kArray;
+  }
+  void Retain() noexcept {
+    if (type_ == Type::kString && !u_.text->shared) {
+      u_.text->refs.store(u_.text->refs.load(std::memory_order_relaxed) + 1,
+                          std::memory_order_relaxed);
+    } else if (Owns(type_)) {
+      RetainSlow();
+    }
+  }
+  void RetainSlow() noexcept;
   void Drop() noexcept {
-    if (type_ >= Type::kString) DropSlow();
+    if (type_ == Type::kString && !u_.text->shared) {
+      const uint32_t n = u_.text->refs.load(std::memory_order_relaxed);
+      if (n == 1) {
+        delete u_.text;
+      } else {
+        u_.text->refs.store(n - 1, std::memory_order_relaxed);
+      }
+      type_ = Type::kEmpty;
+    } else if (Owns(type_)) {
+      DropSlow();
+    }
   }
   void DropSlow() noexcept;
 

@@ -127,6 +127,49 @@ INSTANTIATE_TEST_SUITE_P(
              "TrueFalse"}));
 
 INSTANTIATE_TEST_SUITE_P(
+    CodeAtRunTime, Runs,
+    ::testing::Values(
+        Case{"x = 2\nPrint Eval(\"x * 3\"), Eval(\"x = 2\")", "6True"},
+        // Eval and Execute see the calling procedure's locals and result.
+        Case{"Function F(a)\n Dim n\n n = 10\n F = 1\n Print Eval(\"a + n + F\")\n"
+             " Execute \"n = n + 1 : Dim t : t = 5 : Print t\"\n Print n\nEnd Function\n"
+             "x = F(5)",
+             "16511"},
+        Case{"Class C\n Private v\n Function Get()\n  v = 4\n  Get = Eval(\"v * 2\")\n"
+             " End Function\nEnd Class\nSet o = New C\nPrint o.Get()",
+             "8"},
+        // Global code defines names that code compiled before calls.
+        Case{"ExecuteGlobal \"Function G(n)\" & vbCrLf & \"G = n * 100\" & vbCrLf & \"End "
+             "Function\"\nPrint G(3)",
+             "300"},
+        Case{"Option Explicit\nExecuteGlobal \"Dim z : z = 4\"\nPrint z\nz = z + 1\nPrint z", "45"},
+        Case{"ExecuteGlobal \"Class K : Public v : End Class\"\nSet k = New K\nk.v = 9\n"
+             "Print k.v",
+             "9"},
+        Case{"Sub S()\n ExecuteGlobal \"w = 1\"\n Execute \"w2 = 2\"\nEnd Sub\nS\n"
+             "Print Eval(\"w\"), \"[\" & Eval(\"w2\") & \"]\"",
+             "1[]"},
+        Case{"Execute \"Const K = 3\" & vbCrLf & \"y = K\"\nPrint y, Eval(\"K\")", "33"},
+        // GetRef: called as a method, with Call, read as a value, by reference.
+        Case{"Sub Hi(n)\n Print \"hi\" & n\nEnd Sub\nSet h = GetRef(\"Hi\")\nh 1\n"
+             "Call h(2)\nh(3)",
+             "hi1hi2hi3"},
+        Case{"Function Twice(n)\n Twice = n * 2\nEnd Function\nSet f = GetRef(\"twice\")\n"
+             "Print f(4), TypeName(f)",
+             "8Object"},
+        Case{"Sub Inc(n)\n n = n + 1\nEnd Sub\nSet f = GetRef(\"Inc\")\nx = 1\nf x\nPrint x", "2"},
+        // Dim after use declares for the whole procedure, in classes too.
+        Case{"Class C\n Public x\n Function F()\n  x = 5\n  If True Then Dim x\n  F = x\n"
+             " End Function\nEnd Class\nSet o = New C\nPrint o.F(), \"[\" & o.x & \"]\"",
+             "5[]"},
+        Case{"Sub S()\n For i = 1 To 2 : y = y + 1 : Next\n Dim y\n Print y\nEnd Sub\n"
+             "y = 7\nS\nPrint y",
+             "27"},
+        Case{"On Error Resume Next\nExecute \"x = = 1\"\nPrint Err.Number, \" \"\nErr.Clear\n"
+             "x = Eval(\"1 / 0\")\nPrint Err.Number",
+             "1023 11"}));
+
+INSTANTIATE_TEST_SUITE_P(
     Errors, Runs,
     ::testing::Values(
         Case{"On Error Resume Next\nx = 1 / 0\nPrint Err.Number, \" \", Err.Description",
@@ -176,19 +219,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Runtime, Fails,
-    ::testing::Values(ErrorCase{"x = 1\ny = x / 0", 11, 2},
-                      ErrorCase{"Option Explicit\nDim a\na = 1\nb = 2", 500, 4},
-                      ErrorCase{"Dim a(2)\na(3) = 1", 9, 2}, ErrorCase{"x = CInt(40000)", 6, 1},
-                      ErrorCase{"x = \"a\" + 1", 13, 1}, ErrorCase{"x.y = 1", 424, 1},
-                      ErrorCase{"Set x = 5", 424, 1},
-                      ErrorCase{"Class C\nEnd Class\nSet x = New C\nx.Missing", 438, 4},
-                      ErrorCase{"Sub S(a)\nEnd Sub\nS", 450, 3},
-                      ErrorCase{"Err.Raise 1000", 1000, 1},
-                      ErrorCase{"Dim a(1)\nReDim a(2)", 10, 2},
-                      ErrorCase{"Function F(n)\n F = F(n + 1)\nEnd Function\nx = F(1)", 28, 2},
-                      ErrorCase{"x = Len()", 450, 1}, ErrorCase{"x = Mid(\"a\", 0)", 5, 1},
-                      ErrorCase{"Set o = New Nope", 506, 1},
-                      ErrorCase{"For Each x In 5\nNext", 451, 1}));
+    ::testing::Values(
+        ErrorCase{"x = 1\ny = x / 0", 11, 2},
+        ErrorCase{"Option Explicit\nDim a\na = 1\nb = 2", 500, 4},
+        ErrorCase{"Dim a(2)\na(3) = 1", 9, 2}, ErrorCase{"x = CInt(40000)", 6, 1},
+        ErrorCase{"x = \"a\" + 1", 13, 1}, ErrorCase{"x.y = 1", 424, 1},
+        ErrorCase{"Set x = 5", 424, 1},
+        ErrorCase{"Class C\nEnd Class\nSet x = New C\nx.Missing", 438, 4},
+        ErrorCase{"Sub S(a)\nEnd Sub\nS", 450, 3}, ErrorCase{"Err.Raise 1000", 1000, 1},
+        ErrorCase{"Dim a(1)\nReDim a(2)", 10, 2},
+        ErrorCase{"Function F(n)\n F = F(n + 1)\nEnd Function\nx = F(1)", 28, 2},
+        ErrorCase{"x = Len()", 450, 1}, ErrorCase{"x = Mid(\"a\", 0)", 5, 1},
+        ErrorCase{"Set o = New Nope", 506, 1}, ErrorCase{"For Each x In 5\nNext", 451, 1},
+        // Code compiled as the program runs fails where it is run.
+        ErrorCase{"x = 1\nExecute \"y = 1\" & vbCrLf & \"Err.Raise 9\"", 9, 2},
+        ErrorCase{"x = 1\ny = Eval(\"1 +\")", 1023, 2},
+        ErrorCase{"Option Explicit\nExecute \"q = 1\"", 500, 2},
+        ErrorCase{"Set f = GetRef(\"Nope\")", 5, 1}, ErrorCase{"x = Eval()", 450, 1},
+        ErrorCase{"Sub A\nEnd Sub\nExecuteGlobal \"Sub B : End Sub : Sub B : End Sub\"", 1041, 3}));
 
 }  // namespace
 }  // namespace arbora::vbscript
