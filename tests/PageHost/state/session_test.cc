@@ -66,6 +66,15 @@ TEST_F(Session, AnIdTheStoreDoesNotKnowIsNeverAdopted) {
   EXPECT_NE(IdOf(Fetch("/count.asp", "x;y").session_cookie), "x");
 }
 
+// A VBScript object kept in Session outlives its run: a later page, whose
+// own classes sit where its class did, must not run them for it.
+TEST_F(Session, AScriptObjectKeptPastItsPageAnswersNoMore) {
+  ServeWith(nullptr);
+  const Answer first = Fetch("/vbclass_keep.asp");
+  EXPECT_EQ(first.body, "box x\n");
+  EXPECT_EQ(Fetch("/vbclass_read.asp", IdOf(first.session_cookie)).body, "Object|438\n");
+}
+
 TEST_F(Session, AbandonEndsTheSessionWhenThePageEnds) {
   ServeWith(nullptr);
   const std::string id = IdOf(Fetch("/count.asp").session_cookie);

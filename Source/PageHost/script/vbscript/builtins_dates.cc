@@ -185,13 +185,24 @@ Status IsDate(Interpreter&, std::span<Value> args, Value* out) {
   return Status();
 }
 
-Status IsEmpty(Interpreter&, std::span<Value> args, Value* out) {
-  *out = Value::Bool(args[0].is(Type::kEmpty));
+// IsEmpty and IsNull read an object's default value (IsEmpty(Request("p"))
+// is True for a missing parameter), but Nothing has none and is simply
+// neither.
+Status IsEmptyOrNull(Interpreter& in, std::span<Value> args, Type type, Value* out) {
+  Value v = args[0].Deref();
+  if (v.is(Type::kObject) && !v.object()) {
+    *out = Value::Bool(false);
+    return Status();
+  }
+  ARBORA_TRY(in.ToPlain(&v));
+  *out = Value::Bool(v.is(type));
   return Status();
 }
-Status IsNull(Interpreter&, std::span<Value> args, Value* out) {
-  *out = Value::Bool(args[0].is(Type::kNull));
-  return Status();
+Status IsEmpty(Interpreter& in, std::span<Value> args, Value* out) {
+  return IsEmptyOrNull(in, args, Type::kEmpty, out);
+}
+Status IsNull(Interpreter& in, std::span<Value> args, Value* out) {
+  return IsEmptyOrNull(in, args, Type::kNull, out);
 }
 Status IsObject(Interpreter&, std::span<Value> args, Value* out) {
   *out = Value::Bool(args[0].is(Type::kObject));
@@ -210,7 +221,7 @@ Status VarType(Interpreter& in, std::span<Value> args, Value* out) {
   return Status();
 }
 
-Status TypeName(Interpreter&, std::span<Value> args, Value* out) {
+Status TypeName(Interpreter& in, std::span<Value> args, Value* out) {
   const Value& v = args[0];
   const char16_t* name = u"Unknown";
   switch (v.type()) {
@@ -256,7 +267,7 @@ Status TypeName(Interpreter&, std::span<Value> args, Value* out) {
     case Type::kObject:
       if (!v.object()) {
         name = u"Nothing";
-      } else if (auto* instance = dynamic_cast<ClassInstance*>(v.object())) {
+      } else if (auto* instance = InstanceOf(v.object(), &in)) {
         *out = Value::Text(instance->def().name);
         return Status();
       } else {
@@ -320,8 +331,8 @@ constexpr Builtin kTable[] = {
     {"DateAdd", 3, 3, DateAdd},
     {"DateDiff", 3, 5, DateDiff},
     {"IsDate", 1, 1, IsDate},
-    {"IsEmpty", 1, 1, IsEmpty},
-    {"IsNull", 1, 1, IsNull},
+    {"IsEmpty", 1, 1, IsEmpty, true},
+    {"IsNull", 1, 1, IsNull, true},
     {"IsObject", 1, 1, IsObject, true},
     {"IsArray", 1, 1, IsArray, true},
     {"VarType", 1, 1, VarType, true},

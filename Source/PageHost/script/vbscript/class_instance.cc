@@ -54,6 +54,9 @@ int ClassInstance::FindMember(StringView name) const {
 }
 
 automation::ErrorOr<automation::DispId> ClassInstance::GetIdOfName(StringView name) noexcept {
+  // After its run the class description may be gone with the code that
+  // declared it (a recompiled page, ExecuteGlobal's text): never read it.
+  if (!in_) return errors::Runtime(errors::kUnsupportedMember);
   const int m = FindMember(name);
   if (m < 0 || !def_->members[m].is_public) return automation::errors::UnknownName(name);
   return m + 1;

@@ -36,7 +36,9 @@ class ClassInstance final : public automation::IDispatch {
   std::vector<Value>& fields() { return fields_; }
   // The member called `name`, or -1.
   int FindMember(StringView name) const;
+  // After this, def() must not be used: the description may be freed.
   void Detach() { in_ = nullptr; }
+  const Interpreter* owner() const { return in_; }
 
  private:
   ~ClassInstance() = default;
@@ -46,5 +48,13 @@ class ClassInstance final : public automation::IDispatch {
   const ClassDef* def_;
   std::vector<Value> fields_;
 };
+
+// `object` as an instance of a class of the run `in`, else null. An
+// instance kept past its run (in Session) or made by another run is a
+// foreign object: its class and procedures are another program's.
+inline ClassInstance* InstanceOf(automation::IDispatch* object, const Interpreter* in) {
+  auto* instance = dynamic_cast<ClassInstance*>(object);
+  return instance && instance->owner() == in ? instance : nullptr;
+}
 
 }  // namespace arbora::vbscript

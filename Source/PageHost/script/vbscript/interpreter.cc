@@ -333,7 +333,7 @@ Status Interpreter::ExecForEach(const Stmt& s, Frame& f) {
     return errors::Runtime(collection.is(Type::kObject) ? errors::kObjectNotSet
                                                         : errors::kNotCollection);
   }
-  if (dynamic_cast<ClassInstance*>(collection.object())) {
+  if (InstanceOf(collection.object(), this)) {
     return errors::Runtime(errors::kNotCollection);
   }
   auto enumerator = automation::EnumeratorOf(*collection.object());

@@ -266,7 +266,7 @@ Status Interpreter::CallObject(const Value& object, const Expr& site, InvokeKind
     return errors::Runtime(errors::kObjectRequired, site.left ? site.left->text : String());
   IDispatch* target = o.object();
   SiteCache& cache = sites_[site.index];
-  if (auto* instance = dynamic_cast<ClassInstance*>(target)) {
+  if (auto* instance = InstanceOf(target, this)) {
     const void* key = &instance->def();
     if (cache.key != key) {
       const int m = instance->FindMember(site.text);
@@ -299,7 +299,7 @@ Status Interpreter::CallDefault(const Value& object, InvokeKind kind, std::span<
                                 Value* result) {
   const Value& o = object.Deref();
   if (!o.object()) return errors::Runtime(errors::kObjectNotSet);
-  if (auto* instance = dynamic_cast<ClassInstance*>(o.object())) {
+  if (auto* instance = InstanceOf(o.object(), this)) {
     if (instance->def().default_member < 0) return errors::Runtime(errors::kUnsupportedMember);
     return InvokeInstance(instance, instance->def().default_member, kind, args, result);
   }

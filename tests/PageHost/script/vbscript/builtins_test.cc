@@ -91,6 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TypeName(Empty), TypeName(Null), TypeName(Nothing), TypeName(Array(1))",
              "EmptyNullNothingVariant()"},
         Case{"IsArray(Array()), IsEmpty(x), IsObject(Nothing), IsNull(Null)", "TrueTrueTrueTrue"},
+        Case{"IsEmpty(Nothing), IsNull(Nothing)", "FalseFalse"},
         Case{"UBound(Array(1, 2, 3)), LBound(Array(1))", "20"}));
 
 // The byte functions count a text's UTF-16 bytes, low byte first; ChrB
