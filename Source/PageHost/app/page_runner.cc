@@ -1,7 +1,7 @@
 #include "PageHost/app/page_runner.h"
 
-#include <algorithm>
 #include <cassert>
+#include <charconv>
 #include <limits>
 
 #include "Automation/deadline.h"
@@ -61,20 +61,28 @@ ScriptEngines PageEngines(const PageRunnerOptions& options) {
   return engines;
 }
 
-bool DirectiveNames(const CompiledPage& page, std::string_view attribute) {
-  return std::any_of(page.attributes.begin(), page.attributes.end(),
-                     [&](const auto& a) { return a.first == attribute; });
+const std::string* DirectiveValue(const CompiledPage& page, std::string_view attribute) {
+  for (const auto& [name, value] : page.attributes) {
+    if (name == attribute) return &value;
+  }
+  return nullptr;
 }
 
-// A page of a session starts with the session's code page and locale,
-// unless its directive names its own.
-automation::Status UseSessionDefaults(const CompiledPage& page, PageSessionState& state,
-                                      ResponseAccumulator& output) {
+// A page starts with the LCID its directive names, else its session's;
+// and with its session's code page, unless its directive names its own.
+automation::Status UsePageLocale(const CompiledPage& page, PageSessionState& state,
+                                 ResponseAccumulator& output) {
+  const std::string* lcid = DirectiveValue(page, "lcid");
+  int32_t number = 0;
+  if (lcid &&
+      std::from_chars(lcid->data(), lcid->data() + lcid->size(), number).ec == std::errc()) {
+    output.set_lcid(number);
+  }
   if (!state.holds_session()) return automation::Status();
   ARBORA_TRY_ASSIGN(SessionLease* const lease, state.Open());
   const SessionRecord& record = lease->record();
-  if (!DirectiveNames(page, "lcid")) output.set_lcid(record.lcid);
-  if (DirectiveNames(page, "codepage") ||
+  if (!lcid) output.set_lcid(record.lcid);
+  if (DirectiveValue(page, "codepage") ||
       output.code_page() == static_cast<uint32_t>(record.code_page)) {
     return automation::Status();
   }
@@ -308,7 +316,7 @@ PageRun PageRunner::Run(const PageRequest& request, ResponseStream* stream) {
       return run;
     }
   }
-  if (automation::Status s = UseSessionDefaults(**page, session_state, session.output()); !s.ok()) {
+  if (automation::Status s = UsePageLocale(**page, session_state, session.output()); !s.ok()) {
     Fail(request, PageError(automation::ToUtf8(s.description()), request.virtual_path), {}, {},
          run);
     return run;
