@@ -118,8 +118,9 @@ class MemorySessionStore final : public SessionStore {
 
   bool keeps_objects() const override { return true; }
 
-  void set_on_expired(std::function<void(std::unique_ptr<SessionLease>)> on_expired) override {
-    on_expired_ = std::move(on_expired);
+  void set_on_expired(
+      const std::function<void(std::unique_ptr<SessionLease>)>& on_expired) override {
+    on_expired_ = on_expired;
   }
 
   void Release(const std::string& id, Entry& entry, SessionEnd end) {

@@ -78,7 +78,8 @@ class SessionStore {
   // the request whose Take or Create found it, outside the store's lock.
   // REQUIRES: set before the store is first used. A store that does not
   // observe expiry (Redis expires its keys itself) never calls it.
-  virtual void set_on_expired(std::function<void(std::unique_ptr<SessionLease>)> /*on_expired*/) {}
+  virtual void set_on_expired(
+      const std::function<void(std::unique_ptr<SessionLease>)>& /*on_expired*/) {}
 };
 
 // A new session id: 128 bits from the system's random source, as 32
