@@ -79,8 +79,9 @@ int Serve(HostSettings settings) {
     std::fprintf(stderr, "arbora-host: --error-page: %s\n", refusal->c_str());
     return 1;
   }
-  options.handler =
+  const auto runner =
       std::make_shared<arbora::host::PageRunner>(*std::move(site), std::move(settings.runner));
+  options.handler = runner;
 
   // Block the stop signals before any thread starts, so that only sigwait
   // below receives them.
@@ -104,6 +105,7 @@ int Serve(HostSettings settings) {
   int signal_number = 0;
   sigwait(&stop, &signal_number);
   StopWithinGrace(server, options.stop_timeout);
+  runner->EndApplication();
   return 0;
 }
 

@@ -40,13 +40,23 @@ ScriptStatus PageExecution::Run(const CompiledPage& page) {
   return ran;
 }
 
-ScriptStatus PageExecution::RunScript(const CompiledPage& page) {
+ScriptStatus PageExecution::RunEvent(const CompiledPage& global, std::string_view procedure,
+                                     EventObjects objects) {
+  return RunScript(global, procedure, objects);
+}
+
+ScriptStatus PageExecution::RunScript(const CompiledPage& page, std::string_view procedure,
+                                      EventObjects objects) {
   ResponseOutput output(session_.output());
-  return page.Run({.request = session_.request().get(),
-                   .response = session_.response().get(),
+  const bool all = objects == EventObjects::kAll;
+  const automation::Ref<automation::IDispatch> request = session_.request();
+  const automation::Ref<automation::IDispatch> response = session_.response();
+  return page.Run({.request = all ? request.get() : nullptr,
+                   .response = all ? response.get() : nullptr,
                    .server = session_.server().get(),
                    .session = state_.session,
                    .application = state_.application,
+                   .procedure = procedure,
                    .output = &output,
                    .deadline = deadline_});
 }

@@ -46,6 +46,17 @@ class PageExecution final : public PageExecutor {
   // failed: this one's, or that of a page it executed or transferred to.
   ScriptStatus Run(const CompiledPage& page);
 
+  // Which of the request's objects an event procedure sees.
+  enum class EventObjects {
+    kAll,        // Session_OnStart: Request and Response too
+    kStateOnly,  // the others: Server, Session and Application
+  };
+  // Runs `procedure` of the site's global file `global` (see
+  // PageEnvironment::procedure) with this run's objects, output and
+  // deadline. Fails with the procedure's error, located in the file.
+  ScriptStatus RunEvent(const CompiledPage& global, std::string_view procedure,
+                        EventObjects objects);
+
   // Whether the run stopped because a page ended the response
   // (Response.End, Redirect, Transfer) rather than by a failure, which
   // ends the response too.
@@ -54,7 +65,8 @@ class PageExecution final : public PageExecutor {
   automation::Status Execute(std::string_view virtual_path, Mode mode) override;
 
  private:
-  ScriptStatus RunScript(const CompiledPage& page);
+  ScriptStatus RunScript(const CompiledPage& page, std::string_view procedure = {},
+                         EventObjects objects = EventObjects::kAll);
 
   PageCompiler& compiler_;
   PageSession& session_;

@@ -1,6 +1,7 @@
 #include "PageHost/app/page_runner.h"
 
 #include <cassert>
+#include <charconv>
 #include <limits>
 
 #include "Automation/deadline.h"
@@ -60,6 +61,34 @@ ScriptEngines PageEngines(const PageRunnerOptions& options) {
   return engines;
 }
 
+const std::string* DirectiveValue(const CompiledPage& page, std::string_view attribute) {
+  for (const auto& [name, value] : page.attributes) {
+    if (name == attribute) return &value;
+  }
+  return nullptr;
+}
+
+// A page starts with the LCID its directive names, else its session's;
+// and with its session's code page, unless its directive names its own.
+automation::Status UsePageLocale(const CompiledPage& page, PageSessionState& state,
+                                 ResponseAccumulator& output) {
+  const std::string* lcid = DirectiveValue(page, "lcid");
+  int32_t number = 0;
+  if (lcid &&
+      std::from_chars(lcid->data(), lcid->data() + lcid->size(), number).ec == std::errc()) {
+    output.set_lcid(number);
+  }
+  if (!state.holds_session()) return automation::Status();
+  ARBORA_TRY_ASSIGN(SessionLease* const lease, state.Open());
+  const SessionRecord& record = lease->record();
+  if (!lcid) output.set_lcid(record.lcid);
+  if (DirectiveValue(page, "codepage") ||
+      output.code_page() == static_cast<uint32_t>(record.code_page)) {
+    return automation::Status();
+  }
+  return output.SetCodePage(static_cast<uint32_t>(record.code_page));
+}
+
 }  // namespace
 
 std::optional<std::string> CheckErrorPages(const SiteRoot& site,
@@ -87,6 +116,85 @@ PageRunner::PageRunner(SiteRoot site, PageRunnerOptions options)
          options_.max_timeout.count() <= std::numeric_limits<int32_t>::max());
   if (!options_.error_log) options_.error_log = StandardErrorLines();
   if (!options_.session_store) options_.session_store = NewMemorySessionStore();
+  options_.session_store->set_on_expired([this](std::unique_ptr<SessionLease> lease) {
+    ScriptOr<std::shared_ptr<const GlobalProgram>> global = global_.Get();
+    if (global.ok() && (*global)->page) {
+      (void)RunOutsideRequest(*(*global)->page, "Session_OnEnd", std::move(lease));
+    }
+  });
+}
+
+// The store may outlive the runner (a test keeps it): it must not call back.
+PageRunner::~PageRunner() { options_.session_store->set_on_expired(nullptr); }
+
+ScriptStatus PageRunner::RunOutsideRequest(const CompiledPage& global, std::string_view procedure,
+                                           std::unique_ptr<SessionLease> lease) {
+  // No request: the event sees no Request or Response, and Server knows no
+  // page of its own.
+  const PageRequest none;
+  const auto start = ScriptClock::now();
+  const automation::DeadlineScope deadline(start, options_.default_timeout);
+  PageSession page(none, site_folder_,
+                   {.initial = options_.default_timeout, .max = options_.max_timeout});
+  page.server_object().set_page_virtual_path(global.virtual_path);
+  std::optional<PageSessionState> state;
+  automation::Ref<SessionObject> session_object;
+  if (lease) {
+    state.emplace(*options_.session_store, options_.session, page.output());
+    state->Adopt(std::move(lease));
+    session_object = automation::MakeRef<SessionObject>(*state);
+  }
+  const auto application_object = automation::MakeRef<ApplicationObject>(application_);
+  ScriptStatus ran;
+  {
+    PageExecution execution(
+        compiler_, page, [&page, start] { return start + page.script_timeout(); },
+        {.session = session_object.get(), .application = application_object.get()});
+    ran = execution.RunEvent(global, procedure, PageExecution::EventObjects::kStateOnly);
+    if (!ran.ok() && execution.ended_by_page()) ran = ScriptStatus();
+  }
+  (void)page.End();
+  application_object->End();
+  if (state) (void)state->End();
+  if (!ran.ok()) {
+    options_.error_log(ErrorLogLine(std::chrono::system_clock::now(), NewErrorId(), ran.error(),
+                                    "-", global.virtual_path, "-"));
+  }
+  return ran;
+}
+
+bool PageRunner::StartApplication(const GlobalProgram& global, const PageRequest& request,
+                                  PageRun& run) {
+  if (application_started_.load(std::memory_order_acquire)) return true;
+  std::lock_guard lock(application_mu_);
+  if (application_started_.load(std::memory_order_relaxed)) return true;
+  ScriptStatus started;
+  if (global.page) started = RunOutsideRequest(*global.page, "Application_OnStart", nullptr);
+  application_started_.store(true, std::memory_order_release);
+  if (started.ok()) return true;
+  Fail(request, started.error(), {}, {}, run);
+  return false;
+}
+
+void PageRunner::EndApplication() {
+  {
+    std::lock_guard lock(application_mu_);
+    if (!application_started_.exchange(false)) return;
+  }
+  ScriptOr<std::shared_ptr<const GlobalProgram>> global = global_.Get();
+  if (!global.ok()) {
+    options_.error_log(ErrorLogLine(std::chrono::system_clock::now(), NewErrorId(), global.error(),
+                                    "-", global.error().virtual_path, "-"));
+    return;
+  }
+  if ((*global)->page) (void)RunOutsideRequest(*(*global)->page, "Application_OnEnd", nullptr);
+}
+
+std::shared_ptr<const GlobalProgram> PageRunner::Global(const PageRequest& request, PageRun& run) {
+  ScriptOr<std::shared_ptr<const GlobalProgram>> global = global_.Get();
+  if (global.ok()) return std::move(global).value();
+  Fail(request, global.error(), {}, {}, run);
+  return nullptr;
 }
 
 void PageRunner::Fail(const PageRequest& request, const ScriptError& error, std::string written,
@@ -113,7 +221,7 @@ void PageRunner::NotFound(const PageRequest& request, std::string error, Respons
 }
 
 bool PageRunner::RunErrorPage(int status, const PageRequest& request, const ScriptError* error,
-                              ResponseSink* sink, PageRun& run) {
+                              ResponseSink* sink, PageRun& run, PageStateObjects state) {
   const auto entry = options_.error_pages.find(status);
   if (entry == options_.error_pages.end()) return false;
   // Resolved again for each use, as a request for it would be: the page
@@ -135,8 +243,8 @@ bool PageRunner::RunErrorPage(int status, const PageRequest& request, const Scri
   ScriptStatus ran;
   bool ended_by_page = false;
   {
-    PageExecution execution(compiler_, session,
-                            [&session, start] { return start + session.script_timeout(); });
+    PageExecution execution(
+        compiler_, session, [&session, start] { return start + session.script_timeout(); }, state);
     ran = execution.Run(**page);
     ended_by_page = execution.ended_by_page();
   }
@@ -162,6 +270,11 @@ PageRun PageRunner::Run(const PageRequest& request, ResponseStream* stream) {
   ResponseSink* const sink = stream_sink ? &*stream_sink : nullptr;
   if (request.page.path.empty()) {
     NotFound(request, NotFoundError(request.path).ToString(), sink, run);
+    return run;
+  }
+  const std::shared_ptr<const GlobalProgram> global = Global(request, run);
+  if (!global || !StartApplication(*global, request, run)) {
+    (void)RunErrorPage(500, request, nullptr, sink, run);
     return run;
   }
   auto page = compiler_.GetPage(request.page);
@@ -192,32 +305,65 @@ PageRun PageRunner::Run(const PageRequest& request, ResponseStream* stream) {
          run);
     return run;
   }
+  // A site with a global file gives every request a session, made now so
+  // that Session_OnStart runs before the page.
+  const bool new_session = global->page && !session_state.holds_session();
+  if (new_session) {
+    if (auto made = session_state.Open(); !made.ok()) {
+      Fail(request,
+           PageError(automation::ToUtf8(made.status().description()), request.virtual_path), {}, {},
+           run);
+      return run;
+    }
+  }
+  if (automation::Status s = UsePageLocale(**page, session_state, session.output()); !s.ok()) {
+    Fail(request, PageError(automation::ToUtf8(s.description()), request.virtual_path), {}, {},
+         run);
+    return run;
+  }
   const auto session_object = automation::MakeRef<SessionObject>(session_state);
   const auto application_object = automation::MakeRef<ApplicationObject>(application_);
+  const PageStateObjects state{.session = session_object.get(),
+                               .application = application_object.get()};
   ScriptStatus ran;
   bool ended_by_page = false;
   {
     PageExecution execution(
-        compiler_, session, [&session, start] { return start + session.script_timeout(); },
-        {.session = session_object.get(), .application = application_object.get()});
-    ran = execution.Run(**page);
+        compiler_, session, [&session, start] { return start + session.script_timeout(); }, state);
+    if (new_session) {
+      ran = execution.RunEvent(*global->page, "Session_OnStart", PageExecution::EventObjects::kAll);
+    }
+    // Session_OnStart may have ended the response (Response.Redirect): then
+    // the page does not run.
+    if (ran.ok()) ran = execution.Run(**page);
     ended_by_page = execution.ended_by_page();
+    if (global->page && session_state.abandoned() && session_state.holds_session()) {
+      // After the page, with its values still there.
+      const ScriptStatus ended = execution.RunEvent(*global->page, "Session_OnEnd",
+                                                    PageExecution::EventObjects::kStateOnly);
+      if (!ended.ok()) {
+        options_.error_log(ErrorLogLine(std::chrono::system_clock::now(), NewErrorId(),
+                                        ended.error(), request.method, global->page->virtual_path,
+                                        request.remote_address));
+      }
+    }
   }
   (void)session.End();
+  const bool failed = !ran.ok() && !ended_by_page;
+  if (failed) {
+    Fail(request, ran.error(), session.output().body(), EncodingOf(session.output()), run);
+    // The error page sees the failed request's Session and Application.
+    if (!session.output().headers_sent()) {
+      (void)RunErrorPage(500, request, &ran.error(), sink, run, state);
+    }
+  }
   application_object->End();
   if (automation::Status saved = session_state.End(); !saved.ok()) {
     Fail(request, PageError(automation::ToUtf8(saved.description()), request.virtual_path), {}, {},
          run);
     return run;
   }
-  if (!ran.ok() && !ended_by_page) {
-    Fail(request, ran.error(), session.output().body(), EncodingOf(session.output()), run);
-    if (!session.output().headers_sent()) {
-      (void)RunErrorPage(500, request, &ran.error(), sink, run);
-    }
-    return run;
-  }
-  run.response = ResponseOf(session.output());
+  if (!failed) run.response = ResponseOf(session.output());
   return run;
 }
 

@@ -19,16 +19,20 @@
 // engines; every request gets its own objects and script state, so nothing
 // of one request reaches another.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
 #include "PageHost/app/error_log.h"
 #include "PageHost/app/error_page.h"
+#include "PageHost/app/global_file.h"
+#include "PageHost/app/page_execution.h"
 #include "PageHost/http/page_handler.h"
 #include "PageHost/objects/response_accumulator.h"
 #include "PageHost/objects/server_object.h"
@@ -91,6 +95,7 @@ class PageRunner final : public PageHandler {
   // Runs the pages of `site`: the files its requests were resolved to,
   // their includes found there too.
   PageRunner(SiteRoot site, PageRunnerOptions options);
+  ~PageRunner() override;
 
   PageResponse Handle(const PageRequest& request) override { return Run(request).response; }
   // Response.Flush (and writes with Response.Buffer off) send through
@@ -104,13 +109,32 @@ class PageRunner final : public PageHandler {
   // null keeps everything for the returned response.
   PageRun Run(const PageRequest& request, ResponseStream* stream = nullptr);
 
+  // The site's Application_OnEnd, for an orderly stop once no page runs:
+  // run when Application_OnStart was (then once; later calls do nothing),
+  // within what is left of the process's stop time. Its failure is logged.
+  void EndApplication();
+
  private:
+  // Runs the site's Application_OnStart, once: the first request to get
+  // here runs it while the others wait. False, with `run` filled as for a
+  // failed page, when it failed (it is not run again).
+  bool StartApplication(const GlobalProgram& global, const PageRequest& request, PageRun& run);
+  // Runs `procedure` of `global` outside any request: Server and
+  // Application, and the Session `lease` holds when not null (a session
+  // that timed out). A failure is logged and returned.
+  ScriptStatus RunOutsideRequest(const CompiledPage& global, std::string_view procedure,
+                                 std::unique_ptr<SessionLease> lease);
+  // The site's global file now; its failure logged and `run` filled as for
+  // a failed page.
+  std::shared_ptr<const GlobalProgram> Global(const PageRequest& request, PageRun& run);
+
   // Answers 404, with the 404 error page when there is one.
   void NotFound(const PageRequest& request, std::string error, ResponseSink* sink, PageRun& run);
   // Runs the error page for `status`, if there is one, into `run`; false
   // when there is none or it failed (then `run` is untouched).
+  // `state`: the failed request's Session and Application (none for 404).
   bool RunErrorPage(int status, const PageRequest& request, const ScriptError* error,
-                    ResponseSink* sink, PageRun& run);
+                    ResponseSink* sink, PageRun& run, PageStateObjects state = {});
   // Logs `error` and fills `run` with the answer `request`'s client sees.
   // `written` is what the page wrote before it failed, in `encoding`.
   void Fail(const PageRequest& request, const ScriptError& error, std::string written,
@@ -121,6 +145,11 @@ class PageRunner final : public PageHandler {
   PageRunnerOptions options_;
   // The site's Application, for every page this runner runs.
   const std::shared_ptr<ApplicationState> application_ = std::make_shared<ApplicationState>();
+  GlobalFile global_{compiler_};
+  // Set once Application_OnStart has run (or the site had no global file
+  // when the first page came); written under application_mu_.
+  std::atomic<bool> application_started_{false};
+  std::mutex application_mu_;
 };
 
 }  // namespace arbora::host

@@ -129,6 +129,11 @@ class ResponseAccumulator {
   // code_pages.h); converter-unavailable when the system's iconv lacks it.
   automation::Status SetCodePage(uint32_t number);
 
+  // Response.LCID: the page's locale identifier, 1033 by default. Kept for
+  // the page to read; nothing of the output depends on it.
+  int32_t lcid() const { return lcid_; }
+  void set_lcid(int32_t lcid) { lcid_ = lcid; }
+
   // The charset name sent; "utf-8" by default.
   const std::string& charset() const { return charset_; }
   // Sends `name` (kept as spelled, blanks around it dropped) as the charset
@@ -197,6 +202,7 @@ class ResponseAccumulator {
   std::string content_type_{kDefaultContentType};
   std::string charset_{"utf-8"};
   OutputEncoder encoder_;
+  int32_t lcid_ = 1033;
   HeaderList headers_;
   std::string redirect_location_;
   // Invariant: committed_ <= body_.size(); bytes before committed_ have

@@ -97,6 +97,9 @@ const TableFor<ResponseObject>& ResponseObject::Table() {
           .Get<&ResponseObject::Cookies>()
           .Member("IsClientConnected", 13, Type::Boolean())
           .Get<&ResponseObject::IsClientConnected>()
+          .Member("LCID", 14, Type::Long())
+          .Get<&ResponseObject::LCID>()
+          .Let<&ResponseObject::SetLCID>()
           .Build();
   return table;
 }
@@ -125,6 +128,13 @@ ErrorOr<String> ResponseObject::CharSet() { return automation::FromUtf8(output_.
 Status ResponseObject::SetCharSet(const String& value) { return output_.SetCharset(value); }
 
 ErrorOr<int32_t> ResponseObject::CodePage() { return static_cast<int32_t>(output_.code_page()); }
+
+ErrorOr<int32_t> ResponseObject::LCID() { return output_.lcid(); }
+
+Status ResponseObject::SetLCID(int32_t value) {
+  output_.set_lcid(value);
+  return Status();
+}
 
 Status ResponseObject::SetCodePage(int32_t value) {
   if (value < 0) return page_errors::UnknownCodePage(value);

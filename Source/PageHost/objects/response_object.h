@@ -25,6 +25,10 @@
 //                        Cookies(name) = v sets its value
 //   IsClientConnected    False once the client has gone (a streamed
 //                        answer's connection closed or failed)
+//   LCID                 the page's locale identifier, 1033 by default
+//
+// A page with a Session starts with its CodePage and LCID, unless its
+// directive names its own.
 //
 // It also answers IResponseBytes: a component's UTF-8 bytes go into the
 // same accumulator Write feeds, so they are converted, limited and refused
@@ -65,6 +69,8 @@ class ResponseObject final
   automation::Status SetCharSet(const automation::String& value);
   automation::ErrorOr<int32_t> CodePage();
   automation::Status SetCodePage(int32_t value);
+  automation::ErrorOr<int32_t> LCID();
+  automation::Status SetLCID(int32_t value);
   automation::ErrorOr<automation::String> StatusLine();
   automation::Status SetStatusLine(const automation::String& value);
   automation::Status AddHeader(const automation::String& name, const automation::String& value);

@@ -27,6 +27,7 @@ std::optional<ParsedPage> TakeOtherLanguage(ParsedPage& page) {
   blocks.files = page.files;
   blocks.texts = page.texts;
   blocks.constants = page.constants;
+  blocks.called_by_name = page.called_by_name;
   std::vector<PagePiece> own;
   for (PagePiece& piece : page.pieces) {
     (InOtherLanguage(page, piece) ? blocks.pieces : own).push_back(std::move(piece));
@@ -39,45 +40,50 @@ std::optional<ParsedPage> TakeOtherLanguage(ParsedPage& page) {
 
 ScriptOr<std::shared_ptr<const CompiledPage>> PageCompiler::GetPage(const SiteFile& page) {
   if (std::shared_ptr<const CompiledPage> cached = cache_.Find(page.path)) return cached;
-  ScriptOr<ParsedPage> parsed = ParsePage(site_, page, engines_.languages(), options_.parse);
-  if (!parsed.ok()) {
+  ScriptOr<std::shared_ptr<const CompiledPage>> compiled = [&]() {
+    ScriptOr<ParsedPage> parsed = Parse(page);
+    if (!parsed.ok())
+      return ScriptOr<std::shared_ptr<const CompiledPage>>(std::move(parsed).error());
+    return Compile(std::move(parsed).value());
+  }();
+  if (!compiled.ok()) {
     cache_.Erase(page.path);
-    return std::move(parsed).error();
+    return compiled;
   }
+  cache_.Store(page.path, *compiled);
+  return compiled;
+}
+
+ScriptOr<ParsedPage> PageCompiler::Parse(const SiteFile& file) const {
+  return ParsePage(site_, file, engines_.languages(), options_.parse);
+}
+
+ScriptOr<std::shared_ptr<const CompiledPage>> PageCompiler::Compile(ParsedPage parsed) const {
   // The parser refuses a language a page names and no engine runs; a page
   // that names none is in the default language, which may have no engine.
-  std::shared_ptr<const ScriptEngine> engine = engines_.Find(parsed->language);
+  std::shared_ptr<const ScriptEngine> engine = engines_.Find(parsed.language);
   if (engine == nullptr) {
-    cache_.Erase(page.path);
-    return PageError("pages in " + std::string(LanguageName(parsed->language)) +
+    return PageError("pages in " + std::string(LanguageName(parsed.language)) +
                          " cannot run on this host: it has no engine for the language",
-                     parsed->virtual_path);
+                     parsed.virtual_path);
   }
   std::shared_ptr<const CompiledPage> first;
-  if (std::optional<ParsedPage> blocks = TakeOtherLanguage(*parsed)) {
+  if (std::optional<ParsedPage> blocks = TakeOtherLanguage(parsed)) {
     ScriptOr<std::shared_ptr<const CompiledPage>> part = CompilePart(*blocks);
-    if (!part.ok()) {
-      cache_.Erase(page.path);
-      return std::move(part).error();
-    }
+    if (!part.ok()) return std::move(part).error();
     first = std::move(part).value();
   }
-  ScriptOr<std::unique_ptr<const CompiledProgram>> program = engine->Compile(*parsed);
-  if (!program.ok()) {
-    cache_.Erase(page.path);
-    return std::move(program).error();
-  }
+  ScriptOr<std::unique_ptr<const CompiledProgram>> program = engine->Compile(parsed);
+  if (!program.ok()) return std::move(program).error();
   auto compiled = std::make_shared<CompiledPage>();
   compiled->first = std::move(first);
-  compiled->virtual_path = std::move(parsed->virtual_path);
-  compiled->language = parsed->language;
-  compiled->files = std::move(parsed->files);
-  compiled->attributes = std::move(parsed->attributes);
+  compiled->virtual_path = std::move(parsed.virtual_path);
+  compiled->language = parsed.language;
+  compiled->files = std::move(parsed.files);
+  compiled->attributes = std::move(parsed.attributes);
   compiled->engine = std::move(engine);
   compiled->program = std::move(program).value();
-  std::shared_ptr<const CompiledPage> shared = std::move(compiled);
-  cache_.Store(page.path, shared);
-  return shared;
+  return std::shared_ptr<const CompiledPage>(std::move(compiled));
 }
 
 ScriptOr<std::shared_ptr<const CompiledPage>> PageCompiler::CompilePart(

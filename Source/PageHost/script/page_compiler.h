@@ -43,6 +43,14 @@ class PageCompiler {
   // the engine's Compile do; failures are not cached.
   ScriptOr<std::shared_ptr<const CompiledPage>> GetPage(const SiteFile& page);
 
+  // The two steps of GetPage, uncached, for a file the host reads as a
+  // page of its own kind (the site's global file): `file` read and split
+  // as ParsePage does, with this compiler's engines and options; and a
+  // parsed page compiled with the engines of its languages. Fail as
+  // GetPage does.
+  ScriptOr<ParsedPage> Parse(const SiteFile& file) const;
+  ScriptOr<std::shared_ptr<const CompiledPage>> Compile(ParsedPage parsed) const;
+
   const SiteRoot& site() const { return site_; }
 
  private:

@@ -76,6 +76,10 @@ struct ParsedPage {
   // The constants of the type libraries named by METADATA comments in any
   // of the files, each name once (the first library to define it wins).
   std::vector<PageConstant> constants;
+  // Whether the host calls the program's procedures by name
+  // (PageEnvironment::procedure): an engine then keeps them reachable as
+  // the program's globals. Set by the host, never by the parser.
+  bool called_by_name = false;
 };
 
 struct PageParseOptions {

@@ -56,6 +56,13 @@ struct PageEnvironment {
   // is rendered on its own): left undefined when null.
   automation::IDispatch* session = nullptr;
   automation::IDispatch* application = nullptr;
+  // Not empty: once the program's main code has run, the procedure of this
+  // name (VBScript's Sub or Function in any letter case, JScript's global
+  // function), called with no arguments, when the program defines one; a
+  // program without it runs its main code only. How the host calls the
+  // event procedures of the site's global file (Session_OnStart...); such
+  // a program is compiled with ParsedPage::called_by_name.
+  std::string_view procedure = {};
   // Literal text and <%= %> values. REQUIRES: not null.
   PageOutput* output = nullptr;
   // REQUIRES: callable. Not called after Run returns.
@@ -88,7 +95,8 @@ class ScriptEngine {
 
   // Runs `page` (REQUIRES: compiled by this engine) on the calling thread
   // with `environment`: the page's constants are defined, then its code
-  // runs until it ends or `environment.deadline()`, or the process's stop
+  // runs (then `environment.procedure`, if any)
+  // until it ends or `environment.deadline()`, or the process's stop
   // time (Automation/deadline.h), has passed. Nothing of an earlier run's
   // script state is seen by this one; whether the engine makes a heap for
   // each run or resets one it keeps is its own affair. Fails with kRuntime

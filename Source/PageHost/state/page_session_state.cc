@@ -55,7 +55,6 @@ ErrorOr<SessionLease*> PageSessionState::Open() {
     return sent;
   }
   lease_ = std::move(lease);
-  if (on_start_) ARBORA_TRY(on_start_());
   return lease_.get();
 }
 

@@ -17,7 +17,6 @@
 //
 // Used by the one worker thread running the page.
 
-#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -50,15 +49,16 @@ class PageSessionState final : public StateValues {
   // request of it until `until`. Errors: the store's; script-timed-out.
   automation::Status Begin(const PageRequest& request, SessionClock::time_point until);
 
+  // Instead of Begin: holds `lease`, a session no request will take again
+  // (one that timed out, for Session_OnEnd). REQUIRES: not begun.
+  void Adopt(std::unique_ptr<SessionLease> lease) { lease_ = std::move(lease); }
+
   // The page's session, made now when it has none. Errors: the store's;
   // headers-already-sent for a new session once the page has flushed;
   // page-over after End.
   automation::ErrorOr<SessionLease*> Open();
-  // Called with each session made for the page, before Open returns it
-  // (Session_OnStart); its failure fails Open.
-  void set_on_start(std::function<automation::Status()> on_start) {
-    on_start_ = std::move(on_start);
-  }
+  // Whether the page holds a session (taken by Begin or made by Open).
+  bool holds_session() const { return lease_ != nullptr; }
 
   // Session.Abandon: the session ends when the page does.
   void Abandon() { abandoned_ = true; }
@@ -82,7 +82,6 @@ class PageSessionState final : public StateValues {
   const SessionSettings settings_;
   ResponseAccumulator* response_;  // null once ended
   std::unique_ptr<SessionLease> lease_;
-  std::function<automation::Status()> on_start_;
   bool abandoned_ = false;
   bool ended_ = false;
 };

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -70,6 +71,15 @@ class SessionStore {
   // Whether values may hold objects (only a store in the process can keep
   // them).
   virtual bool keeps_objects() const = 0;
+
+  // Called with each session the store finds timed out, before its values
+  // go (the site's Session_OnEnd): the session, gone from the store already,
+  // held for the callee; its Release does nothing. Called on the thread of
+  // the request whose Take or Create found it, outside the store's lock.
+  // REQUIRES: set before the store is first used. A store that does not
+  // observe expiry (Redis expires its keys itself) never calls it.
+  virtual void set_on_expired(
+      const std::function<void(std::unique_ptr<SessionLease>)>& /*on_expired*/) {}
 };
 
 // A new session id: 128 bits from the system's random source, as 32
@@ -78,7 +88,9 @@ automation::ErrorOr<std::string> NewSessionId();
 
 // Sessions kept in this process: lost when it stops, and seen only by its
 // own workers. Memory is bounded by the sessions alive: expired ones are
-// removed when next asked for, and swept at most once a second otherwise.
+// removed when next asked for, and swept at most once a second otherwise
+// (by the requests that take or make a session: a site nobody asks for
+// keeps its expired sessions until the next request).
 // `minute`: how long one minute of Session.Timeout lasts (tests shorten it).
 std::unique_ptr<SessionStore> NewMemorySessionStore(
     SessionClock::duration minute = std::chrono::minutes(1));

@@ -37,7 +37,8 @@ class JavaScriptEngine final : public ScriptEngine {
         CompileJavaScript({.virtual_path = page.virtual_path,
                            .program = WritePageProgram(page),
                            .texts = page.texts,
-                           .constants = page.constants});
+                           .constants = page.constants,
+                           .as_program = page.called_by_name});
     if (!program.ok()) return std::move(program).error();
     return std::unique_ptr<const CompiledProgram>(std::move(program).value());
   }

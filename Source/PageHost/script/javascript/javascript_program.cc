@@ -74,7 +74,8 @@ ScriptOr<std::unique_ptr<const JavaScriptProgram>> CompileJavaScript(JavaScriptS
     body += "\n}";
     duk_push_lstring(c, source.virtual_path.data(), source.virtual_path.size());
     duk_compile_lstring_filename(c, DUK_COMPILE_FUNCTION, body.data(), body.size());
-    page->is_function = !program.names_output_functions && !UsesArgumentsOrEval(c, -1);
+    page->is_function =
+        !source.as_program && !program.names_output_functions && !UsesArgumentsOrEval(c, -1);
     if (!page->is_function) duk_pop(c);
     duk_dump_function(c);
     duk_size_t size = 0;

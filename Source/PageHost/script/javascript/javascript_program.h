@@ -27,6 +27,9 @@ struct JavaScriptSource {
   std::span<const std::string> texts;
   // Globals defined before the program runs.
   std::vector<PageConstant> constants;
+  // Compiled as a program, never as a function body, so that the functions
+  // it declares are globals the host can call by name.
+  bool as_program = false;
 };
 
 // Immutable once made; shared between threads.

@@ -86,7 +86,9 @@ PageHeap::Outcome PageHeap::Run(const JavaScriptProgram& page, const PageEnviron
     if (environment.application) DefineGlobalObject(ctx, "Application", environment.application);
     function = pages_.Find(ctx, page);
   });
-  if (outcome.status.ok()) outcome.status = context_->Run(page, function, environment.deadline);
+  if (outcome.status.ok()) {
+    outcome.status = context_->Run(page, function, environment.deadline, environment.procedure);
+  }
   outcome.reusable = Reset();
   return outcome;
 }

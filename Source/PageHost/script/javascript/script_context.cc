@@ -121,7 +121,7 @@ ScriptStatus ScriptContext::Run(const JavaScriptProgram& page, const Deadline& d
 }
 
 ScriptStatus ScriptContext::Run(const JavaScriptProgram& page, void* function,
-                                const Deadline& deadline) {
+                                const Deadline& deadline, std::string_view procedure) {
   if (!usable()) return Fatal();
   duk_context* ctx = heap_->ctx();
   // The deadline may refer to the caller's state, which is gone once Run
@@ -138,7 +138,7 @@ ScriptStatus ScriptContext::Run(const JavaScriptProgram& page, void* function,
     const JavaScriptProgram*& page;
     ~RunningPageScope() { page = nullptr; }
   } running_page{running_page_};
-  auto run = [&page, function](duk_context* c) -> duk_ret_t {
+  auto run = [&page, function, procedure](duk_context* c) -> duk_ret_t {
     DefinePageConstants(c, page.constants);
     if (function != nullptr) {
       duk_push_heapptr(c, function);
@@ -149,6 +149,18 @@ ScriptStatus ScriptContext::Run(const JavaScriptProgram& page, void* function,
     // a function in strict mode.
     duk_push_global_object(c);
     duk_call_method(c, 0);
+    if (!procedure.empty()) {
+      duk_pop(c);
+      duk_push_global_object(c);
+      duk_get_prop_lstring(c, -1, procedure.data(), procedure.size());
+      if (duk_is_function(c, -1)) {
+        duk_swap_top(c, -2);  // the function, with the global object as `this`
+        duk_call_method(c, 0);
+      } else {
+        duk_pop_2(c);
+        duk_push_undefined(c);
+      }
+    }
     return 1;
   };
   ScriptStatus status;

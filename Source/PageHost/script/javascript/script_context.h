@@ -64,8 +64,12 @@ class ScriptContext {
   // The same with a deadline that does not move.
   ScriptStatus Run(const JavaScriptProgram& page, Clock::time_point deadline);
   // The same with `page` already loaded: `function` is what PushPage
-  // pushed for it in this context, kept alive by the caller.
-  ScriptStatus Run(const JavaScriptProgram& page, void* function, const Deadline& deadline);
+  // pushed for it in this context, kept alive by the caller. A non-empty
+  // `procedure`: after the page, the global function of that name is
+  // called with no arguments, when there is one (see
+  // PageEnvironment::procedure).
+  ScriptStatus Run(const JavaScriptProgram& page, void* function, const Deadline& deadline,
+                   std::string_view procedure = {});
 
   // Pushes the function `page` runs as, loaded from its bytecode. Raises a
   // script error when it cannot (no memory); for a protected call.

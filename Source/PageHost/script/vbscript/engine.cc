@@ -18,12 +18,14 @@ CompileResult Compile(std::string_view source_utf8, const HostNames& names) {
   return r;
 }
 
-bool Engine::Run(const Program& program, const HostBindings& host, ScriptError* error) {
+bool Engine::Run(const Program& program, const HostBindings& host, ScriptError* error,
+                 automation::StringView procedure) {
   automation::Status s;
   int line = 0, column = 0;
   {
     Interpreter in(program, host.objects, host.functions);
     s = in.Run();
+    if (s.ok() && !procedure.empty()) s = in.CallIfDefined(procedure);
     line = in.error_line();
     column = in.error_column();
   }

@@ -82,8 +82,12 @@ class Engine {
  public:
   // Runs `program` from its first statement. True when it ran to the end;
   // false with the run-time error (number, description, source) and the
-  // line and column of the statement that raised it in *error.
-  bool Run(const Program& program, const HostBindings& host, ScriptError* error);
+  // line and column of the statement that raised it in *error. A non-empty
+  // `procedure`: then, in the same globals, the global Sub or Function of
+  // that name (any letter case) is called with no arguments, when the
+  // program has one.
+  bool Run(const Program& program, const HostBindings& host, ScriptError* error,
+           automation::StringView procedure = {});
 };
 
 }  // namespace arbora::vbscript

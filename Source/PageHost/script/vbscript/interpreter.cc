@@ -6,6 +6,7 @@
 
 #include "Automation/deadline.h"
 #include "Automation/for_each.h"
+#include "Base/ascii.h"
 #include "PageHost/script/vbscript/class_instance.h"
 #include "PageHost/script/vbscript/conversions.h"
 #include "PageHost/script/vbscript/operators.h"
@@ -68,6 +69,21 @@ Status Interpreter::Run() {
     error_column_ = current_column_;
   }
   return s;
+}
+
+Status Interpreter::CallIfDefined(StringView name) {
+  for (size_t i = 0; i < program_.procedures.size(); ++i) {
+    const Procedure& proc = program_.procedures[i];
+    if (proc.class_index >= 0 || !base::EqualsIgnoringAsciiCase(proc.name, name)) continue;
+    Value result;
+    Status s = CallProcedure(static_cast<int>(i), nullptr, {}, &result);
+    if (!s.ok() && !located_) {
+      error_line_ = current_line_;
+      error_column_ = current_column_;
+    }
+    return s;
+  }
+  return Status();
 }
 
 Status Interpreter::CheckDeadline() {

@@ -91,6 +91,9 @@ class Interpreter {
 
   // Runs the main body. On failure, error_line()/error_column() say where.
   automation::Status Run();
+  // After Run: calls the global procedure `name` (any letter case) with no
+  // arguments, when the program has one; nothing otherwise. Failures as Run.
+  automation::Status CallIfDefined(automation::StringView name);
   int error_line() const { return error_line_; }
   int error_column() const { return error_column_; }
 

@@ -134,7 +134,9 @@ class VBScriptEngine final : public ScriptEngine {
     vbscript::ScriptError e;
     try {
       vbscript::Engine engine;
-      if (engine.Run(*program.program, host, &e)) return ScriptStatus();
+      if (engine.Run(*program.program, host, &e, automation::FromUtf8(environment.procedure))) {
+        return ScriptStatus();
+      }
     } catch (const std::bad_alloc&) {
       ScriptError error =
           RuntimeScriptError(automation::ToUtf8(automation::errors::OutOfMemory().description()),
