@@ -26,8 +26,15 @@ ErrorOr<Database::Outcome> CommandObject::Run(Ref<ConnectionObject>& connection,
   if (!connection) connection = connection_;
   if (!connection) return errors::Make(errors::Number::kInvalidConnection, errors::kCommand);
   std::vector<Variant> values;
-  if (!parameters.IsMissing()) {
-    values.push_back(parameters.Deref());
+  const Variant& given = parameters.Deref();
+  if (automation::IsArrayType(given.type())) {
+    if (given.array().element() != automation::ArrayElement::kVariant ||
+        given.array().dimensions() != 1) {
+      return errors::Make(errors::Number::kInvalidArgument, errors::kCommand);
+    }
+    for (const Variant& value : given.array().variants()) values.push_back(value.Deref());
+  } else if (!given.IsMissing()) {
+    values.push_back(given);
   } else {
     values.reserve(parameters_->items().size());
     for (const Ref<ParameterObject>& parameter : parameters_->items()) {
@@ -96,10 +103,12 @@ ErrorOr<Ref<ParameterObject>> CommandObject::CreateParameter(std::optional<Strin
                                               std::move(plain));
 }
 
-ErrorOr<Ref<IDispatch>> CommandObject::Execute(V, V parameters, std::optional<int32_t> options) {
+ErrorOr<Ref<IDispatch>> CommandObject::Execute(V records_affected, V parameters,
+                                               std::optional<int32_t> options) {
   const int32_t given = options.value_or(adCmdUnspecified);
   Ref<ConnectionObject> used;
   ARBORA_TRY_ASSIGN(Database::Outcome outcome, Run(used, parameters));
+  automation::AssignThrough(records_affected, Variant::Long(outcome.records_affected));
   if (WantsNoRecords(given)) return Ref<IDispatch>();
   return Ref<IDispatch>(RecordsetObject::Of(std::move(used), text_, std::move(outcome.rows),
                                             adOpenForwardOnly, adLockReadOnly));

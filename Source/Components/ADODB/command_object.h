@@ -20,10 +20,11 @@ class CommandObject final : public automation::DispatchObject<CommandObject, ICo
 
   const automation::String& text() const { return text_; }
 
-  // Runs the command with `parameters` (when given: one value, or later an
-  // array of them) else the Parameters collection's values. `connection`
+  // Runs the command with `parameters` (when given: a one-dimensional
+  // array of values, or one value) else the Parameters collection's values. `connection`
   // in: the connection to run on, or null for the command's own; out: the
-  // one used. Errors: 3709 without a connection; the statement's.
+  // one used. Errors: 3709 without a connection; 3001 for an array that is
+  // not a list of values; the statement's.
   automation::ErrorOr<Database::Outcome> Run(Ref<ConnectionObject>& connection,
                                              const automation::Variant& parameters);
 

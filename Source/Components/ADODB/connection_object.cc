@@ -84,11 +84,13 @@ Status ConnectionObject::Close() {
   return Status();
 }
 
-ErrorOr<Ref<IDispatch>> ConnectionObject::Execute(const String& text, V,
+ErrorOr<Ref<IDispatch>> ConnectionObject::Execute(const String& text, V records_affected,
                                                   std::optional<int32_t> options) {
   const int32_t given = options.value_or(adCmdUnspecified);
   ARBORA_TRY_ASSIGN(Database::Outcome outcome,
                     Run(text, CommandTypeOf(given), {}, errors::kConnection));
+  // Written back when the caller passed a variable by reference.
+  automation::AssignThrough(records_affected, Variant::Long(outcome.records_affected));
   if (WantsNoRecords(given)) return Ref<IDispatch>();
   return Ref<IDispatch>(RecordsetObject::Of(Ref<ConnectionObject>(this), text,
                                             std::move(outcome.rows), adOpenForwardOnly,

@@ -60,22 +60,27 @@ const TableFor<FieldObject>& FieldObject::Table() {
   return table;
 }
 
-ErrorOr<Ref<FieldObject>> FieldsObject::Item(const Variant& given) const {
+ErrorOr<size_t> FieldIndex(const RowSet& rows, const Variant& given,
+                           automation::StringView source) {
   ARBORA_TRY_ASSIGN(const Variant index, automation::ToPlainValue(given));
-  const Status not_found = errors::Make(errors::Number::kItemNotFound, errors::kFields);
-  if (!cursor_->open()) return not_found;
-  const std::vector<FieldInfo>& fields = cursor_->rows->fields;
+  const std::vector<FieldInfo>& fields = rows.fields;
   if (index.type() == VarType::kString) {
     for (size_t i = 0; i < fields.size(); ++i) {
-      if (base::EqualsIgnoringAsciiCase(fields[i].name, index.text())) {
-        return automation::MakeRef<FieldObject>(cursor_, i);
-      }
+      if (base::EqualsIgnoringAsciiCase(fields[i].name, index.text())) return i;
     }
-    return not_found;
+    return errors::Make(errors::Number::kItemNotFound, source);
   }
   ARBORA_TRY_ASSIGN(const int32_t position, automation::ToLong(index));
-  if (position < 0 || static_cast<size_t>(position) >= fields.size()) return not_found;
-  return automation::MakeRef<FieldObject>(cursor_, static_cast<size_t>(position));
+  if (position < 0 || static_cast<size_t>(position) >= fields.size()) {
+    return errors::Make(errors::Number::kItemNotFound, source);
+  }
+  return static_cast<size_t>(position);
+}
+
+ErrorOr<Ref<FieldObject>> FieldsObject::Item(const Variant& index) const {
+  if (!cursor_->open()) return errors::Make(errors::Number::kItemNotFound, errors::kFields);
+  ARBORA_TRY_ASSIGN(const size_t i, FieldIndex(*cursor_->rows, index, errors::kFields));
+  return automation::MakeRef<FieldObject>(cursor_, i);
 }
 
 ErrorOr<int32_t> FieldsObject::Count() const {

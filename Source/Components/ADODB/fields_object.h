@@ -16,6 +16,13 @@
 
 namespace arbora::adodb {
 
+// The position of the field `index` names in `rows`: a position from 0 or
+// a name, compared without regard to ASCII case. Errors: 3265 (raised by
+// `source`) when it names no field; type mismatch for an index that is
+// neither.
+automation::ErrorOr<size_t> FieldIndex(const RowSet& rows, const automation::Variant& index,
+                                       automation::StringView source);
+
 class FieldObject final : public automation::DispatchObject<FieldObject, IField> {
  public:
   static const automation::TableFor<FieldObject>& Table();

@@ -202,6 +202,45 @@ Status RecordsetObject::SetAbsolutePage(int32_t page) {
   return Status();
 }
 
+ErrorOr<Variant> RecordsetObject::GetRows(std::optional<int32_t> rows, V start, V fields) {
+  ARBORA_TRY(cursor_->RequireOpen(errors::kRecordset));
+  constexpr int32_t kRest = -1;
+  if (rows && *rows < kRest) return Invalid();
+  if (!start.IsMissing()) ARBORA_TRY(Move(0, start));
+  ARBORA_TRY(cursor_->RequireRecord(errors::kRecordset));
+  const RowSet& set = *cursor_->rows;
+
+  std::vector<size_t> chosen;
+  const Variant& wanted = fields.Deref();
+  if (wanted.IsMissing()) {
+    for (size_t f = 0; f < set.fields.size(); ++f) chosen.push_back(f);
+  } else if (automation::IsArrayType(wanted.type())) {
+    if (wanted.array().element() != automation::ArrayElement::kVariant) return Invalid();
+    for (const Variant& name : wanted.array().variants()) {
+      ARBORA_TRY_ASSIGN(const size_t f, FieldIndex(set, name, errors::kRecordset));
+      chosen.push_back(f);
+    }
+  } else {
+    ARBORA_TRY_ASSIGN(const size_t f, FieldIndex(set, wanted, errors::kRecordset));
+    chosen.push_back(f);
+  }
+
+  const int64_t left = cursor_->count() - cursor_->position;
+  const int64_t taken = rows && *rows > 0 ? std::min<int64_t>(*rows, left) : left;
+  const automation::ArrayBound bounds[] = {{0, static_cast<uint32_t>(chosen.size())},
+                                           {0, static_cast<uint32_t>(taken)}};
+  ARBORA_TRY_ASSIGN(automation::SafeArray array,
+                    automation::SafeArray::Create(automation::ArrayElement::kVariant, bounds));
+  std::span<Variant> cells = array.mutable_variants();
+  for (int64_t r = 0; r < taken; ++r, ++cursor_->position) {
+    for (size_t f = 0; f < chosen.size(); ++f) {
+      cells[f + chosen.size() * static_cast<size_t>(r)] =
+          set.At(static_cast<size_t>(cursor_->position), chosen[f]);
+    }
+  }
+  return Variant::Array(std::move(array));
+}
+
 ErrorOr<String> RecordsetObject::GetString(std::optional<int32_t> format,
                                            std::optional<int32_t> rows,
                                            std::optional<String> column, std::optional<String> row,
@@ -332,6 +371,9 @@ const TableFor<RecordsetObject>& RecordsetObject::Table() {
           .Method<&RecordsetObject::MoveNext>()
           .Member("MovePrevious", 0x403, T::None())
           .Method<&RecordsetObject::MovePrevious>()
+          .Member("GetRows", 0x404, T::Variant(),
+                  {optional("Rows", T::Long()), optional("Start"), optional("Fields")})
+          .Method<&RecordsetObject::GetRows>()
           .Member("CursorLocation", 0x418, T::Enum("CursorLocationEnum"))
           .Get<&RecordsetObject::CursorLocation>()
           .Let<&RecordsetObject::SetCursorLocation>()

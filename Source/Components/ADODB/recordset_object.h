@@ -70,6 +70,14 @@ class RecordsetObject final : public automation::DispatchObject<RecordsetObject,
   automation::ErrorOr<int32_t> AbsolutePage() const;
   // Moves to the page's first record. Errors: 3001 outside 1..PageCount.
   automation::Status SetAbsolutePage(int32_t page);
+  // Up to `rows` records (adGetRowsRest, -1, or omitted: all the rest) from
+  // `start` (omitted or adBookmarkCurrent: the current record;
+  // adBookmarkFirst, adBookmarkLast) as a two-dimensional array indexed
+  // (field, record), of every field or of `fields` (a name or position, or
+  // an array of them). Leaves the cursor after the last record read.
+  // Errors: 3021 without a current record; 3001 for a bad count or start;
+  // 3265 for a field that is not there.
+  automation::ErrorOr<automation::Variant> GetRows(std::optional<int32_t> rows, V start, V fields);
   // The rest of the rows from the current one as text (adClipString):
   // columns joined by `column_delimiter` (a tab), rows each ended by
   // `row_delimiter` (a carriage return), Null as `null_expr` (""); at most

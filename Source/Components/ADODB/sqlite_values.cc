@@ -1,9 +1,12 @@
 #include "Components/ADODB/sqlite_values.h"
 
+#include <cstdio>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "Automation/date_text.h"
 #include "Base/ascii.h"
 #include "Components/ADODB/ado_errors.h"
 #include "Components/ADODB/constants.h"
@@ -31,9 +34,9 @@ Variant ColumnValue(sqlite3_stmt* stmt, int column) {
           automation::FromUtf8(std::string_view(text, sqlite3_column_bytes(stmt, column))));
     }
     case SQLITE_BLOB: {
-      const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, column));
-      automation::String text(bytes, bytes + sqlite3_column_bytes(stmt, column));
-      return Variant::Text(std::move(text));
+      const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(stmt, column));
+      return Variant::Array(automation::SafeArray::Bytes(
+          std::span<const uint8_t>(bytes, sqlite3_column_bytes(stmt, column))));
     }
     default:
       return Variant::Null();
@@ -50,7 +53,8 @@ int32_t ColumnType(sqlite3_stmt* stmt, int column, const Variant* sample) {
       case VarType::kDouble:
         return adDouble;
       default:
-        return adVarWChar;
+        // Blobs are the only arrays a column gives.
+        return automation::IsArrayType(sample->type()) ? adLongVarBinary : adVarWChar;
     }
   }
   const std::string type = base::ToLowerAscii(declared);
@@ -61,9 +65,26 @@ int32_t ColumnType(sqlite3_stmt* stmt, int column, const Variant* sample) {
   return adDouble;
 }
 
+std::string DateTimeText(double date) {
+  const automation::DateParts p = automation::PartsOf(date);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour,
+                p.minute, p.second);
+  return text;
+}
+
 Status BindValue(sqlite3_stmt* stmt, int index, const Variant& given) {
   ARBORA_TRY_ASSIGN(const Variant value, automation::ToPlainValue(given));
   int rc = SQLITE_OK;
+  if (value.type() == automation::ArrayOf(automation::ArrayElement::kByte)) {
+    const std::span<const uint8_t> bytes = value.array().bytes();
+    // A zero-length blob, not NULL, for an empty array.
+    static constexpr uint8_t kNone = 0;
+    rc = sqlite3_bind_blob64(stmt, index, bytes.empty() ? &kNone : bytes.data(), bytes.size(),
+                             SQLITE_TRANSIENT);
+    return rc == SQLITE_OK ? Status()
+                           : errors::Provider(errors::kProviderFailCode, sqlite3_errstr(rc));
+  }
   switch (value.type()) {
     case VarType::kEmpty:
     case VarType::kNull:
@@ -75,6 +96,21 @@ Status BindValue(sqlite3_stmt* stmt, int index, const Variant& given) {
     case VarType::kInteger:
       rc = sqlite3_bind_int(stmt, index, value.integer());
       break;
+    case VarType::kByte:
+      rc = sqlite3_bind_int(stmt, index, value.byte());
+      break;
+    case VarType::kSingle:
+      rc = sqlite3_bind_double(stmt, index, value.single_value());
+      break;
+    case VarType::kCurrency:
+      rc = sqlite3_bind_double(stmt, index, static_cast<double>(value.currency()) / 10000.0);
+      break;
+    case VarType::kDate: {
+      const std::string text = DateTimeText(value.date());
+      rc =
+          sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+      break;
+    }
     case VarType::kLong:
       rc = sqlite3_bind_int(stmt, index, value.long_value());
       break;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Automation/create_object.h"
+#include "Automation/date_text.h"
 #include "Automation/dispatch_object.h"
 #include "Automation/registry.h"
 #include "Automation/server_loader.h"
@@ -321,6 +322,63 @@ TEST_F(Adodb, RecordsetOpensFromACommandAndFromAConnectionString) {
           .ok());
   EXPECT_EQ(Value(*own, Variant::Long(0)), "apple");
   EXPECT_EQ(Call(*Create(u"ADODB.Recordset"), u"Open", {Text("SELECT 1")}).status().number(), 3709);
+}
+
+TEST_F(Adodb, GetRowsIsFieldsByRecordsAndArraysCrossAsBlobsAndParameterLists) {
+  Ref<IDispatch> rs = Query("SELECT id, name FROM items ORDER BY id", 3);
+  ASSERT_TRUE(Call(*rs, u"MoveNext").ok());
+  auto rows = Call(*rs, u"GetRows");
+  ASSERT_TRUE(rows.ok()) << automation::ToUtf8(rows.status().description());
+  const automation::SafeArray& all = rows->array();
+  ASSERT_EQ(all.dimensions(), 2);
+  EXPECT_EQ(all.bound(0).count, 2u);
+  EXPECT_EQ(all.bound(1).count, 2u);
+  const int32_t at[] = {1, 1};  // (field 1, record 1): the third row's name
+  EXPECT_EQ(all.variants()[*all.FlatIndex(at)].text(), u"plum");
+  EXPECT_TRUE(Eof(*rs));
+  EXPECT_EQ(Call(*rs, u"GetRows").status().number(), 3021);
+  // One row from the first, of the fields a list names.
+  auto names = Call(*rs, u"GetRows",
+                    {Variant::Long(1), Variant::Long(1),
+                     Variant::Array(automation::SafeArray::Vector({Text("name")}))});
+  ASSERT_TRUE(names.ok());
+  EXPECT_EQ(names->array().size(), 1u);
+  EXPECT_EQ(names->array().variants()[0].text(), u"apple");
+
+  // Blobs, dates and a list of values given to Command.Execute; the count
+  // of changed rows comes back through a writable reference.
+  ASSERT_TRUE(Exec("CREATE TABLE things (data BLOB, at TEXT, n INTEGER)").ok());
+  Ref<IDispatch> command = Create(u"ADODB.Command");
+  ASSERT_TRUE(automation::InvokeByName(*command, u"ActiveConnection", InvokeKind::kPropertySet,
+                                       std::vector{Variant::Object(connection_)})
+                  .ok());
+  ASSERT_TRUE(
+      automation::LetProperty(*command, u"CommandText", Text("INSERT INTO things VALUES (?, ?, ?)"))
+          .ok());
+  const uint8_t bytes[] = {0, 1, 0xFF};
+  const Variant values = Variant::Array(automation::SafeArray::Vector(
+      {Variant::Array(automation::SafeArray::Bytes(bytes)),
+       Variant::Date(automation::SerialDay(2024, 12, 24) + automation::TimeFraction(15, 4, 5)),
+       Variant::Bool(true)}));
+  Variant affected;
+  ASSERT_TRUE(Call(*command, u"Execute", {Variant::WritableReference(&affected), values}).ok());
+  EXPECT_EQ(affected.long_value(), 1);
+  Ref<IDispatch> things = Query("SELECT data, at, n FROM things");
+  Variant blob = Get(*Get(*things, u"Fields", {Variant::Long(0)}).object(), u"Value");
+  ASSERT_TRUE(automation::IsArrayType(blob.type()));
+  EXPECT_EQ(std::vector<uint8_t>(blob.array().bytes().begin(), blob.array().bytes().end()),
+            std::vector<uint8_t>(std::begin(bytes), std::end(bytes)));
+  EXPECT_EQ(Get(*Get(*things, u"Fields", {Variant::Long(0)}).object(), u"Type").long_value(),
+            205);  // adLongVarBinary
+  EXPECT_EQ(Value(*things, Variant::Long(1)), "2024-12-24 15:04:05");
+  EXPECT_EQ(Value(*things, Variant::Long(2)), "1");
+
+  Variant changed;
+  ASSERT_TRUE(
+      Call(*connection_, u"Execute",
+           {Text("UPDATE items SET note = 'n' WHERE id < 3"), Variant::WritableReference(&changed)})
+          .ok());
+  EXPECT_EQ(changed.long_value(), 2);
 }
 
 }  // namespace
