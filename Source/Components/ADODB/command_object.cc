@@ -58,10 +58,16 @@ Status CommandObject::SetActiveConnection(V connection) {
   return Status();
 }
 
-ErrorOr<Ref<IDispatch>> CommandObject::Parameters(V index) const {
-  if (index.IsMissing()) return Ref<IDispatch>(parameters_);
+ErrorOr<Variant> CommandObject::Parameters(V index) const {
+  if (index.IsMissing()) return Variant::Object(Ref<IDispatch>(parameters_));
   ARBORA_TRY_ASSIGN(Ref<ParameterObject> parameter, parameters_->Item(index));
-  return Ref<IDispatch>(std::move(parameter));
+  return Variant::Object(Ref<IDispatch>(std::move(parameter)));
+}
+
+Status CommandObject::SetParameterValue(V index, V value) {
+  if (index.IsMissing()) return errors::Make(errors::Number::kInvalidArgument, errors::kCommand);
+  ARBORA_TRY_ASSIGN(Ref<ParameterObject> parameter, parameters_->Item(index));
+  return parameter->SetValue(value);
 }
 
 Status CommandObject::SetCommandText(const String& text) {
@@ -149,9 +155,9 @@ const TableFor<CommandObject>& CommandObject::Table() {
           .Member("CommandType", 7, T::Enum("CommandTypeEnum"))
           .Get<&CommandObject::CommandType>()
           .Let<&CommandObject::SetCommandType>()
-          .Member("Parameters", automation::kDispIdValue, T::Interface("Parameters"),
-                  {optional("Index")})
+          .Member("Parameters", automation::kDispIdValue, T::Variant(), {optional("Index")})
           .Get<&CommandObject::Parameters>()
+          .Let<&CommandObject::SetParameterValue>()
           .Build();
   return table;
 }

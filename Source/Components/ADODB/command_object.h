@@ -43,7 +43,10 @@ class CommandObject final : public automation::DispatchObject<CommandObject, ICo
   automation::Status SetPrepared(bool prepared);
   // The Parameters collection; with an index, the parameter it names (so
   // that cmd.Parameters(0) and cmd(0) reach a parameter).
-  automation::ErrorOr<Ref<automation::IDispatch>> Parameters(V index) const;
+  automation::ErrorOr<automation::Variant> Parameters(V index) const;
+  // cmd.Parameters("name") = value: the named parameter's Value. Errors:
+  // 3001 without an index; 3265 for a parameter that is not there.
+  automation::Status SetParameterValue(V index, V value);
   automation::ErrorOr<Ref<ParameterObject>> CreateParameter(std::optional<automation::String> name,
                                                             std::optional<int32_t> type,
                                                             std::optional<int32_t> direction,

@@ -34,12 +34,12 @@ class ParameterObject final : public automation::DispatchObject<ParameterObject,
   // to String, adBoolean to Boolean; Null and Empty stay as they are, and
   // any other type binds the value as it is. Errors: the conversion's.
   automation::ErrorOr<automation::Variant> BoundValue() const;
+  automation::Status SetValue(const automation::Variant& value);
 
  private:
   automation::ErrorOr<automation::String> Name() const { return name_; }
   automation::Status SetName(const automation::String& name);
   automation::ErrorOr<automation::Variant> Value() const { return value_; }
-  automation::Status SetValue(const automation::Variant& value);
   automation::ErrorOr<int32_t> Type() const { return type_; }
   automation::Status SetType(int32_t type);
   automation::ErrorOr<int32_t> Direction() const { return direction_; }
