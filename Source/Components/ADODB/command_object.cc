@@ -94,7 +94,7 @@ Status CommandObject::SetPrepared(bool prepared) {
   return Status();
 }
 
-ErrorOr<Ref<ParameterObject>> CommandObject::CreateParameter(std::optional<String> name,
+ErrorOr<Ref<ParameterObject>> CommandObject::CreateParameter(const std::optional<String>& name,
                                                              std::optional<int32_t> type,
                                                              std::optional<int32_t> direction,
                                                              std::optional<int32_t> size, V value) {

@@ -47,10 +47,9 @@ class CommandObject final : public automation::DispatchObject<CommandObject, ICo
   // cmd.Parameters("name") = value: the named parameter's Value. Errors:
   // 3001 without an index; 3265 for a parameter that is not there.
   automation::Status SetParameterValue(V index, V value);
-  automation::ErrorOr<Ref<ParameterObject>> CreateParameter(std::optional<automation::String> name,
-                                                            std::optional<int32_t> type,
-                                                            std::optional<int32_t> direction,
-                                                            std::optional<int32_t> size, V value);
+  automation::ErrorOr<Ref<ParameterObject>> CreateParameter(
+      const std::optional<automation::String>& name, std::optional<int32_t> type,
+      std::optional<int32_t> direction, std::optional<int32_t> size, V value);
   automation::ErrorOr<Ref<automation::IDispatch>> Execute(V records_affected, V parameters,
                                                           std::optional<int32_t> options);
 

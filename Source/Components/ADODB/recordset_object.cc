@@ -243,8 +243,9 @@ ErrorOr<Variant> RecordsetObject::GetRows(std::optional<int32_t> rows, V start, 
 
 ErrorOr<String> RecordsetObject::GetString(std::optional<int32_t> format,
                                            std::optional<int32_t> rows,
-                                           std::optional<String> column, std::optional<String> row,
-                                           std::optional<String> null_expr) {
+                                           const std::optional<String>& column,
+                                           const std::optional<String>& row,
+                                           const std::optional<String>& null_expr) {
   ARBORA_TRY(cursor_->RequireRecord(errors::kRecordset));
   constexpr int32_t kClipString = 2;
   if (format.value_or(kClipString) != kClipString || rows.value_or(0) < 0) return Invalid();

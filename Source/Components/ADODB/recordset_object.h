@@ -82,11 +82,10 @@ class RecordsetObject final : public automation::DispatchObject<RecordsetObject,
   // columns joined by `column_delimiter` (a tab), rows each ended by
   // `row_delimiter` (a carriage return), Null as `null_expr` (""); at most
   // `rows` rows when given. Leaves the cursor after the last row written.
-  automation::ErrorOr<automation::String> GetString(std::optional<int32_t> format,
-                                                    std::optional<int32_t> rows,
-                                                    std::optional<automation::String> column,
-                                                    std::optional<automation::String> row,
-                                                    std::optional<automation::String> null_expr);
+  automation::ErrorOr<automation::String> GetString(
+      std::optional<int32_t> format, std::optional<int32_t> rows,
+      const std::optional<automation::String>& column, const std::optional<automation::String>& row,
+      const std::optional<automation::String>& null_expr);
   automation::ErrorOr<automation::Variant> ActiveConnection() const;
   // A Connection object or a connection string. Errors: 3705 while open.
   automation::Status SetActiveConnection(V connection);
