@@ -42,10 +42,17 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: build site/data/categories.db
 	@$(BUILD)/Source/Tools/arbora-regsvr -s --registry $(REGISTRY) $(BUILD)/lib/Arbora.so
+	@$(BUILD)/Source/Tools/arbora-regsvr -s --registry $(REGISTRY) $(BUILD)/lib/ADODB.so
 	@$(BUILD)/Source/PageHost/app/arbora-host serve --root site --bind $(BIND) --port $(PORT) \
 	  --registry $(REGISTRY)
+
+# The sample site's database (categories.asp), made from its SQL once.
+site/data/categories.db: site/data/categories.sql
+	@rm -f $@
+	@python3 -c 'import sqlite3, sys; db = sqlite3.connect(sys.argv[1]); \
+	  db.executescript(open(sys.argv[2]).read()); db.commit()' $@ $<
 
 install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)

@@ -29,6 +29,12 @@ constexpr DeniedName kDeniedNames[] = {
     // Database files kept beside the pages that query them.
     {DeniedName::Match::kExtension, ".mdb"},
     {DeniedName::Match::kExtension, ".ldb"},
+    {DeniedName::Match::kExtension, ".db"},
+    {DeniedName::Match::kExtension, ".db-journal"},
+    {DeniedName::Match::kExtension, ".db-wal"},
+    {DeniedName::Match::kExtension, ".db-shm"},
+    // The SQL they are made from.
+    {DeniedName::Match::kExtension, ".sql"},
 };
 
 std::string_view TrimTrailingDotsAndSpaces(std::string_view name) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // The fixture of the end-to-end tests: one registry for the suite, made at
-// run time and holding Arbora.so, and a site served by the real page
+// run time and holding Arbora.so (and ADODB.so, for the tests built with
+// ADODB_LIBRARY), and a site served by the real page
 // runner behind the real HTTP server on a loopback port.
 
 #include <gtest/gtest.h>
@@ -27,6 +28,11 @@ class ServedSite : public ::testing::Test {
     auto loaded = automation::LoadServerLibrary(ARBORA_LIBRARY);
     ASSERT_TRUE(loaded.ok());
     ASSERT_TRUE(automation::StatusFromCode(loaded->register_server()).ok());
+#ifdef ADODB_LIBRARY
+    auto adodb = automation::LoadServerLibrary(ADODB_LIBRARY);
+    ASSERT_TRUE(adodb.ok());
+    ASSERT_TRUE(automation::StatusFromCode(adodb->register_server()).ok());
+#endif
   }
   static void TearDownTestSuite() {
     std::filesystem::remove_all(*folder_);
