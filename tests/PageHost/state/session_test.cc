@@ -43,6 +43,14 @@ TEST_F(Session, VBScriptPagesShareSessionAndApplication) {
   EXPECT_EQ(Fetch("/vbsession.asp").body, "1/3\n");
 }
 
+TEST_F(Session, DatesCurrencyAndArraysKeepTheirSubtypes) {
+  ServeWith(nullptr);
+  const Answer first = Fetch("/types.asp?set=1");
+  const char* const kExpected = "Date 12/24/2024 3:04:05 PM|Currency 1.5|Variant()2twoByteSingle\n";
+  EXPECT_EQ(first.body, kExpected);
+  EXPECT_EQ(Fetch("/types.asp", IdOf(first.session_cookie)).body, kExpected);
+}
+
 TEST_F(Session, ContentsCollection) {
   ServeWith(nullptr);
   EXPECT_EQ(Fetch("/contents.asp").body,
