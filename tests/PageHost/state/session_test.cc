@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +50,15 @@ TEST_F(Session, DatesCurrencyAndArraysKeepTheirSubtypes) {
   const char* const kExpected = "Date 12/24/2024 3:04:05 PM|Currency 1.5|Variant()2twoByteSingle\n";
   EXPECT_EQ(first.body, kExpected);
   EXPECT_EQ(Fetch("/types.asp", IdOf(first.session_cookie)).body, kExpected);
+}
+
+TEST_F(Session, ResponseWritesDatesAndCurrencyAsText) {
+  ServeWith(nullptr);
+  const std::string body = Fetch("/now.asp").body;
+  // The time is left off only at midnight.
+  EXPECT_TRUE(std::regex_match(
+      body, std::regex(R"(\d{1,2}/\d{1,2}/\d{4}( \d{1,2}:\d\d:\d\d [AP]M)?\|1\.5\n?)")))
+      << body;
 }
 
 TEST_F(Session, ContentsCollection) {
