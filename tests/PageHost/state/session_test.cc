@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Automation/date_text.h"
 #include "state_site.h"
 
 namespace arbora::host {
@@ -55,10 +55,13 @@ TEST_F(Session, DatesCurrencyAndArraysKeepTheirSubtypes) {
 TEST_F(Session, ResponseWritesDatesAndCurrencyAsText) {
   ServeWith(nullptr);
   const std::string body = Fetch("/now.asp").body;
-  // The time is left off only at midnight.
-  EXPECT_TRUE(std::regex_match(
-      body, std::regex(R"(\d{1,2}/\d{1,2}/\d{4}( \d{1,2}:\d\d:\d\d [AP]M)?\|1\.5\n?)")))
-      << body;
+  const size_t bar = body.find('|');
+  ASSERT_NE(bar, std::string::npos) << body;
+  // Date text ("12/24/2024 3:04:05 PM"), not the day count of a Double.
+  double now = 0;
+  EXPECT_TRUE(automation::ParseDateText(automation::FromUtf8(body.substr(0, bar)), &now)) << body;
+  EXPECT_EQ(body.substr(0, bar).find('.'), std::string::npos) << body;
+  EXPECT_EQ(body.substr(bar), "|1.5\n");
 }
 
 TEST_F(Session, ContentsCollection) {
