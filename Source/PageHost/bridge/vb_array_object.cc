@@ -31,10 +31,10 @@ const SafeArray* ArrayUnder(duk_context* ctx, duk_idx_t index, const char* key) 
   return state ? state->FindArray(id) : nullptr;
 }
 
-// Finalizer of opaque values and VBArrays: `key` names the hidden number.
-template <const char* key>
+// Finalizer of opaque values and VBArrays: `kKey` names the hidden number.
+template <const char* kKey>
 duk_ret_t Finalize(duk_context* ctx) {
-  duk_get_prop_string(ctx, 0, key);
+  duk_get_prop_string(ctx, 0, kKey);
   const double id = duk_get_number_default(ctx, -1, 0);
   duk_pop(ctx);
   // While the heap is destroyed the state may have gone first, taking the
