@@ -100,6 +100,8 @@ const TableFor<ResponseObject>& ResponseObject::Table() {
           .Member("LCID", 14, Type::Long())
           .Get<&ResponseObject::LCID>()
           .Let<&ResponseObject::SetLCID>()
+          .Member("BinaryWrite", 15, Type::None(), {{"Data", Type::Variant()}})
+          .Method<&ResponseObject::BinaryWrite>()
           .Build();
   return table;
 }
@@ -108,6 +110,14 @@ Status ResponseObject::Write(const Variant& value) {
   if (value.IsEmpty() || value.IsNull()) return Status();
   ARBORA_TRY_ASSIGN(const String text, automation::ToString(value));
   return output_.Write(automation::ToUtf8(text));
+}
+
+Status ResponseObject::BinaryWrite(const Variant& data) {
+  if (data.IsEmpty() || data.IsNull()) return Status();
+  if (data.type() != automation::VarType::kByteArray) return automation::errors::TypeMismatch();
+  const std::span<const uint8_t> bytes = data.array().bytes();
+  return output_.WriteBytes(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 Status ResponseObject::WriteUtf8(std::string_view utf8) noexcept {
