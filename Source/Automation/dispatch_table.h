@@ -105,6 +105,11 @@ enum class Visibility : uint8_t { kVisible, kHidden };
 enum class Creatable : uint8_t { kNo, kYes };
 
 struct Param {
+  // An argument a caller may leave out, passed by value.
+  static Param Optional(std::string name, Type type = Type::Variant()) {
+    return Param{std::move(name), std::move(type), Presence::kOptional, Passing::kByValue};
+  }
+
   std::string name;
   Type type;
   Presence presence = Presence::kRequired;

@@ -121,9 +121,6 @@ ErrorOr<Ref<IDispatch>> CommandObject::Execute(V records_affected, V parameters,
 }
 
 const TableFor<CommandObject>& CommandObject::Table() {
-  const auto optional = [](const char* name, T type = T::Variant()) {
-    return Param{name, std::move(type), Presence::kOptional, Passing::kByValue};
-  };
   static const TableFor<CommandObject> table =
       TableBuilder<CommandObject>({.name = "Command",
                                    .interface_name = "_Command",
@@ -144,18 +141,18 @@ const TableFor<CommandObject>& CommandObject::Table() {
           .Let<&CommandObject::SetPrepared>()
           .Member("Execute", 5, T::Interface("_Recordset"),
                   {{"RecordsAffected", T::Variant(), Presence::kOptional, Passing::kByReference},
-                   optional("Parameters"),
-                   optional("Options", T::Long())})
+                   Param::Optional("Parameters"),
+                   Param::Optional("Options", T::Long())})
           .Method<&CommandObject::Execute>()
           .Member("CreateParameter", 6, T::Interface("_Parameter"),
-                  {optional("Name", T::String()), optional("Type", T::Enum("DataTypeEnum")),
-                   optional("Direction", T::Enum("ParameterDirectionEnum")),
-                   optional("Size", T::Long()), optional("Value")})
+                  {Param::Optional("Name", T::String()), Param::Optional("Type", T::Enum("DataTypeEnum")),
+                   Param::Optional("Direction", T::Enum("ParameterDirectionEnum")),
+                   Param::Optional("Size", T::Long()), Param::Optional("Value")})
           .Method<&CommandObject::CreateParameter>()
           .Member("CommandType", 7, T::Enum("CommandTypeEnum"))
           .Get<&CommandObject::CommandType>()
           .Let<&CommandObject::SetCommandType>()
-          .Member("Parameters", automation::kDispIdValue, T::Variant(), {optional("Index")})
+          .Member("Parameters", automation::kDispIdValue, T::Variant(), {Param::Optional("Index")})
           .Get<&CommandObject::Parameters>()
           .Let<&CommandObject::SetParameterValue>()
           .Build();

@@ -133,9 +133,6 @@ Status ConnectionObject::SetCursorLocation(int32_t location) {
 }
 
 const TableFor<ConnectionObject>& ConnectionObject::Table() {
-  const auto optional = [](const char* name, T type = T::Variant()) {
-    return Param{name, std::move(type), Presence::kOptional, Passing::kByValue};
-  };
   static const TableFor<ConnectionObject> table =
       TableBuilder<ConnectionObject>({.name = "Connection",
                                       .interface_name = "_Connection",
@@ -157,7 +154,7 @@ const TableFor<ConnectionObject>& ConnectionObject::Table() {
           .Member("Execute", 6, T::Interface("_Recordset"),
                   {{"CommandText", T::String()},
                    {"RecordsAffected", T::Variant(), Presence::kOptional, Passing::kByReference},
-                   optional("Options", T::Long())})
+                   Param::Optional("Options", T::Long())})
           .Method<&ConnectionObject::Execute>()
           .Member("BeginTrans", 7, T::Long())
           .Method<&ConnectionObject::BeginTrans>()
@@ -166,8 +163,8 @@ const TableFor<ConnectionObject>& ConnectionObject::Table() {
           .Member("RollbackTrans", 9, T::None())
           .Method<&ConnectionObject::RollbackTrans>()
           .Member("Open", 10, T::None(),
-                  {optional("ConnectionString", T::String()), optional("UserID"),
-                   optional("Password"), optional("Options")})
+                  {Param::Optional("ConnectionString", T::String()), Param::Optional("UserID"),
+                   Param::Optional("Password"), Param::Optional("Options")})
           .Method<&ConnectionObject::Open>()
           .Member("Provider", 12, T::String())
           .Get<&ConnectionObject::Provider>()

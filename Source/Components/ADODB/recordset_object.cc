@@ -319,15 +319,12 @@ Status RecordsetObject::SetCursorLocation(int32_t location) {
 }
 
 const TableFor<RecordsetObject>& RecordsetObject::Table() {
-  const auto optional = [](const char* name, T type = T::Variant()) {
-    return Param{name, std::move(type), Presence::kOptional, Passing::kByValue};
-  };
   static const TableFor<RecordsetObject> table =
       TableBuilder<RecordsetObject>({.name = "Recordset",
                                      .interface_name = "_Recordset",
                                      .version = {2, 8},
                                      .creatable = automation::Creatable::kYes})
-          .Member("Fields", automation::kDispIdValue, T::Interface("Fields"), {optional("Index")})
+          .Member("Fields", automation::kDispIdValue, T::Interface("Fields"), {Param::Optional("Index")})
           .Get<&RecordsetObject::Fields>()
           .Member("AbsolutePage", 0x3E8, T::Long())
           .Get<&RecordsetObject::AbsolutePage>()
@@ -362,7 +359,7 @@ const TableFor<RecordsetObject>& RecordsetObject::Table() {
           .Set<&RecordsetObject::SetSource>()
           .Member("Close", 0x3FA, T::None())
           .Method<&RecordsetObject::Close>()
-          .Member("Move", 0x3FF, T::None(), {{"NumRecords", T::Long()}, optional("Start")})
+          .Member("Move", 0x3FF, T::None(), {{"NumRecords", T::Long()}, Param::Optional("Start")})
           .Method<&RecordsetObject::Move>()
           .Member("MoveFirst", 0x400, T::None())
           .Method<&RecordsetObject::MoveFirst>()
@@ -373,20 +370,20 @@ const TableFor<RecordsetObject>& RecordsetObject::Table() {
           .Member("MovePrevious", 0x403, T::None())
           .Method<&RecordsetObject::MovePrevious>()
           .Member("GetRows", 0x404, T::Variant(),
-                  {optional("Rows", T::Long()), optional("Start"), optional("Fields")})
+                  {Param::Optional("Rows", T::Long()), Param::Optional("Start"), Param::Optional("Fields")})
           .Method<&RecordsetObject::GetRows>()
           .Member("CursorLocation", 0x418, T::Enum("CursorLocationEnum"))
           .Get<&RecordsetObject::CursorLocation>()
           .Let<&RecordsetObject::SetCursorLocation>()
           .Member("GetString", 0x41D, T::String(),
-                  {optional("StringFormat", T::Long()), optional("NumRows", T::Long()),
-                   optional("ColumnDelimeter", T::String()), optional("RowDelimeter", T::String()),
-                   optional("NullExpr", T::String())})
+                  {Param::Optional("StringFormat", T::Long()), Param::Optional("NumRows", T::Long()),
+                   Param::Optional("ColumnDelimeter", T::String()), Param::Optional("RowDelimeter", T::String()),
+                   Param::Optional("NullExpr", T::String())})
           .Method<&RecordsetObject::GetString>()
           .Member("Open", 0x3FB, T::None(),
-                  {optional("Source"), optional("ActiveConnection"),
-                   optional("CursorType", T::Enum("CursorTypeEnum")),
-                   optional("LockType", T::Enum("LockTypeEnum")), optional("Options", T::Long())})
+                  {Param::Optional("Source"), Param::Optional("ActiveConnection"),
+                   Param::Optional("CursorType", T::Enum("CursorTypeEnum")),
+                   Param::Optional("LockType", T::Enum("LockTypeEnum")), Param::Optional("Options", T::Long())})
           .Method<&RecordsetObject::Open>()
           .Member("State", 0x41E, T::Long())
           .Get<&RecordsetObject::State>()
