@@ -1,7 +1,8 @@
 #pragma once
 
 // The fixture of the end-to-end tests: one registry for the suite, made at
-// run time and holding Arbora.so, and a site served by the real page
+// run time and holding Arbora.so (and Scripting.so, for a test compiled
+// with SCRIPTING_LIBRARY naming it), and a site served by the real page
 // runner behind the real HTTP server on a loopback port.
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "Automation/file_access.h"
 #include "Automation/registry.h"
 #include "Automation/server_loader.h"
 #include "PageHost/app/page_runner.h"
@@ -27,6 +29,11 @@ class ServedSite : public ::testing::Test {
     auto loaded = automation::LoadServerLibrary(ARBORA_LIBRARY);
     ASSERT_TRUE(loaded.ok());
     ASSERT_TRUE(automation::StatusFromCode(loaded->register_server()).ok());
+#ifdef SCRIPTING_LIBRARY
+    auto scripting = automation::LoadServerLibrary(SCRIPTING_LIBRARY);
+    ASSERT_TRUE(scripting.ok());
+    ASSERT_TRUE(automation::StatusFromCode(scripting->register_server()).ok());
+#endif
   }
   static void TearDownTestSuite() {
     std::filesystem::remove_all(*folder_);
@@ -42,6 +49,9 @@ class ServedSite : public ::testing::Test {
     server_.reset();
     std::optional<SiteRoot> root = SiteRoot::Open(site, {});
     ASSERT_TRUE(root);
+    // Files are open to components in the site alone, as arbora-host allows
+    // by default.
+    automation::SetAllowedFolders({root->root()});
     ServerOptions options = TestOptions(site, log_);
     options.handler = std::make_shared<PageRunner>(*std::move(root), std::move(runner_options));
     server_ = StartServer(std::move(options));
