@@ -4,8 +4,13 @@
 //
 // A by-reference variant points at another variant owned by the caller and
 // is read through by every accessor and conversion; the pointed-to variant
-// must outlive it. The Error type with the param-not-found code is the
-// "argument omitted" marker.
+// must outlive it. A writable reference also lets the callee store a value
+// into that variant (AssignThrough): that is how a member writes to a
+// caller's by-reference argument. The Error type with the param-not-found
+// code is the "argument omitted" marker.
+//
+// An array variant holds a SafeArray by value: copying the variant never
+// lets the copy see the original's later writes (see safe_array.h).
 
 #include <concepts>
 #include <cstdint>
@@ -13,6 +18,7 @@
 
 #include "Automation/dispatch.h"
 #include "Automation/errors.h"
+#include "Automation/safe_array.h"
 #include "Automation/text.h"
 
 namespace arbora::automation {
@@ -23,14 +29,26 @@ enum class VarType : uint16_t {
   kNull = 1,
   kInteger = 2,  // 16-bit
   kLong = 3,     // 32-bit
+  kSingle = 4,
   kDouble = 5,
+  kCurrency = 6,  // a 64-bit count of ten-thousandths
+  kDate = 7,      // days since 1899-12-30 as a Double, the time of day the fraction
   kString = 8,
   kDispatch = 9,  // an object, or Nothing when null
   kError = 10,
   kBoolean = 11,  // 16-bit; 0 is False, anything else True
   kVariant = 12,  // only in type descriptions: "any value"
   kUnknown = 13,
+  kByte = 17,
+  // A flag over an element type: kArray | kVariant (0x200C) is an array of
+  // variants, kArray | kByte (0x2011) an array of bytes.
+  kArray = 0x2000,
 };
+
+constexpr VarType ArrayOf(ArrayElement element) {
+  return static_cast<VarType>(0x2000 | static_cast<uint16_t>(element));
+}
+constexpr bool IsArrayType(VarType t) { return (static_cast<uint16_t>(t) & 0x2000) != 0; }
 
 inline constexpr int16_t kTrue = -1;
 inline constexpr int16_t kFalse = 0;
@@ -53,6 +71,11 @@ class Variant {
   static Variant Integer(int16_t value);
   static Variant Long(int32_t value);
   static Variant Double(double value);
+  static Variant Single(float value);
+  static Variant Currency(int64_t ten_thousandths);
+  static Variant Date(double days);
+  static Variant Byte(uint8_t value);
+  static Variant Array(SafeArray value);
   static Variant Text(String value);
   static Variant Object(Ref<IDispatch> value);  // null gives Nothing
   static Variant Unknown(Ref<IUnknown> value);
@@ -60,6 +83,8 @@ class Variant {
   static Variant Missing() { return Error(errors::kParamNotFoundCode); }
   // REQUIRES: target outlives the result.
   static Variant Reference(const Variant* target);
+  // The same, and AssignThrough may replace *target.
+  static Variant WritableReference(Variant* target);
 
   // The type of the value, read through references.
   VarType type() const noexcept;
@@ -78,6 +103,11 @@ class Variant {
   int16_t integer() const noexcept;
   int32_t long_value() const noexcept;
   double double_value() const noexcept;
+  float single_value() const noexcept;
+  int64_t currency() const noexcept;
+  double date() const noexcept;
+  uint8_t byte() const noexcept;
+  const SafeArray& array() const noexcept;
   const String& text() const noexcept;
   IDispatch* object() const noexcept;
   IUnknown* unknown() const noexcept;
@@ -91,13 +121,30 @@ class Variant {
   struct ErrorValue {
     StatusCode code;
   };
+  struct CurrencyValue {
+    int64_t v;
+  };
+  struct DateValue {
+    double v;
+  };
   struct ReferenceValue {
+    // Written only when `writable`; constness is the caller's promise.
     const Variant* target;
+    bool writable;
   };
   using Storage = std::variant<std::monostate, NullTag, BooleanValue, int16_t, int32_t, double,
-                               String, Ref<IDispatch>, ErrorValue, Ref<IUnknown>, ReferenceValue>;
+                               String, Ref<IDispatch>, ErrorValue, Ref<IUnknown>, float,
+                               CurrencyValue, DateValue, uint8_t, SafeArray, ReferenceValue>;
+  friend bool AssignThrough(const Variant& argument, Variant value);
   Storage v_;
 };
+
+// Stores `value` into the variant a writable reference `argument` points
+// at (the first one in a chain) and returns true; returns false and
+// changes nothing when `argument` is not a writable reference (a value, or
+// a read-only reference). A member writing to a by-reference argument
+// calls this; whether the caller sees the write is the caller's business.
+bool AssignThrough(const Variant& argument, Variant value);
 
 // Inline: every member call and conversion asks for these, across the
 // shared library's boundary.
@@ -114,10 +161,14 @@ inline bool Variant::is_reference() const noexcept {
 inline VarType Variant::type() const noexcept {
   // In the order of Storage's alternatives; a reference is read through.
   constexpr VarType kByIndex[] = {
-      VarType::kEmpty,  VarType::kNull,   VarType::kBoolean,  VarType::kInteger, VarType::kLong,
-      VarType::kDouble, VarType::kString, VarType::kDispatch, VarType::kError,   VarType::kUnknown,
+      VarType::kEmpty, VarType::kNull,    VarType::kBoolean, VarType::kInteger,
+      VarType::kLong,  VarType::kDouble,  VarType::kString,  VarType::kDispatch,
+      VarType::kError, VarType::kUnknown, VarType::kSingle,  VarType::kCurrency,
+      VarType::kDate,  VarType::kByte,
   };
-  return kByIndex[Deref().v_.index()];
+  const Variant& v = Deref();
+  if (const auto* a = std::get_if<SafeArray>(&v.v_)) return ArrayOf(a->element());
+  return kByIndex[v.v_.index()];
 }
 
 // Conversions, following the usual Automation rules. Every one reads through
@@ -125,12 +176,16 @@ inline VarType Variant::type() const noexcept {
 // property get). Null converts to nothing (type mismatch), the omitted marker
 // and other Error values likewise.
 
-// Empty -> "", Boolean -> "True"/"False", Integer/Long -> decimal, Double ->
-// shortest text of up to 15 significant digits ("2.5", "1E+20").
+// Arrays convert to nothing (type mismatch) in every conversion here.
+//
+// Empty -> "", Boolean -> "True"/"False", Integer/Long/Byte -> decimal,
+// Double -> shortest text of up to 15 significant digits ("2.5", "1E+20"),
+// Single the same with 7, Currency -> "1.5", "-0.0001" (no trailing zeros),
+// Date -> its en-US text (DateText: "12/24/2024 3:04:05 PM").
 ErrorOr<String> ToString(const Variant& value);
-// Empty -> 0; Boolean -> -1/0; Double rounds half to even; text parses as a
-// number (blanks around it allowed) or fails with type mismatch. Out of range
-// -> overflow.
+// Empty -> 0; Boolean -> -1/0; Double, Single, Currency and Date (its serial
+// day) round half to even; text parses as a number (blanks around it
+// allowed) or fails with type mismatch. Out of range -> overflow.
 ErrorOr<int32_t> ToLong(const Variant& value);
 ErrorOr<int16_t> ToInteger(const Variant& value);
 ErrorOr<double> ToDouble(const Variant& value);
@@ -148,6 +203,9 @@ ErrorOr<Variant> ToPlainValue(const Variant& value);
 
 // Decimal text of a 32-bit number, "-" for negatives, no padding.
 String DecimalText(int32_t value);
+// The texts a Single and a Currency convert to (see ToString).
+String SingleText(float value);
+String CurrencyText(int64_t ten_thousandths);
 // The text a Double converts to (see ToString); "NaN", "Infinity" and
 // "-Infinity" for the values that have no digits, "0" for negative zero.
 String DoubleText(double value);

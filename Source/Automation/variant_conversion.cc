@@ -12,6 +12,7 @@
 #include <system_error>
 #include <utility>
 
+#include "Automation/date_text.h"
 #include "Automation/variant.h"
 #include "Base/ascii.h"
 #include "Base/hex.h"
@@ -198,6 +199,22 @@ ErrorOr<Int> RoundToInt(double x) {
   return static_cast<Int>(r);
 }
 
+// The Double a Single, Double, Date or Currency stands for. A Currency's
+// count divided by 10000 is exact to the ten-thousandth for every count
+// below 2^53, so halves stay halves for the rounding that follows.
+double NumberOf(const Variant& v) {
+  switch (v.type()) {
+    case VarType::kSingle:
+      return v.single_value();
+    case VarType::kDate:
+      return v.date();
+    case VarType::kCurrency:
+      return static_cast<double>(v.currency()) / 10000.0;
+    default:
+      return v.double_value();
+  }
+}
+
 template <class Int>
 ErrorOr<Int> ToInt(const Variant& value) {
   return WithPlainValue(value, [](const Variant& v) -> ErrorOr<Int> {
@@ -215,8 +232,13 @@ ErrorOr<Int> ToInt(const Variant& value) {
         }
         return static_cast<Int>(n);
       }
+      case VarType::kByte:
+        return static_cast<Int>(v.byte());
       case VarType::kDouble:
-        return RoundToInt<Int>(v.double_value());
+      case VarType::kSingle:
+      case VarType::kDate:
+      case VarType::kCurrency:
+        return RoundToInt<Int>(NumberOf(v));
       case VarType::kString: {
         ARBORA_TRY_ASSIGN(const double d, TextToDouble(v.text()));
         return RoundToInt<Int>(d);
@@ -255,6 +277,39 @@ String DoubleText(double value) {
   return text;
 }
 
+// Seven significant digits, otherwise as DoubleText: "0.1", "1E-05",
+// "3.402823E+38".
+String SingleText(float value) {
+  if (std::isnan(value)) return u"NaN";
+  if (std::isinf(value)) return value < 0 ? u"-Infinity" : u"Infinity";
+  if (value == 0) return u"0";
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
+                                    std::chars_format::general, 7);
+  String text = Widen(std::string_view(buffer, result.ptr - buffer));
+  for (char16_t& c : text) {
+    if (c == u'e') c = u'E';
+  }
+  return text;
+}
+
+String CurrencyText(int64_t ten_thousandths) {
+  const bool negative = ten_thousandths < 0;
+  // Unsigned, so that the most negative count has a magnitude too.
+  const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(ten_thousandths)
+                                      : static_cast<uint64_t>(ten_thousandths);
+  std::string text = negative ? "-" : "";
+  text += std::to_string(magnitude / 10000);
+  if (uint64_t fraction = magnitude % 10000) {
+    text += '.';
+    for (uint64_t unit = 1000; fraction != 0; unit /= 10) {
+      text += static_cast<char>('0' + fraction / unit);
+      fraction %= unit;
+    }
+  }
+  return Widen(text);
+}
+
 ErrorOr<String> ToString(const Variant& value) {
   return WithPlainValue(value, [](const Variant& v) -> ErrorOr<String> {
     switch (v.type()) {
@@ -268,6 +323,14 @@ ErrorOr<String> ToString(const Variant& value) {
         return DecimalText(v.long_value());
       case VarType::kDouble:
         return DoubleText(v.double_value());
+      case VarType::kSingle:
+        return SingleText(v.single_value());
+      case VarType::kCurrency:
+        return CurrencyText(v.currency());
+      case VarType::kDate:
+        return DateText(v.date());
+      case VarType::kByte:
+        return DecimalText(v.byte());
       case VarType::kString:
         return v.text();
       default:
@@ -291,8 +354,13 @@ ErrorOr<double> ToDouble(const Variant& value) {
         return static_cast<double>(v.integer());
       case VarType::kLong:
         return static_cast<double>(v.long_value());
+      case VarType::kByte:
+        return static_cast<double>(v.byte());
       case VarType::kDouble:
-        return v.double_value();
+      case VarType::kSingle:
+      case VarType::kDate:
+      case VarType::kCurrency:
+        return NumberOf(v);
       case VarType::kString:
         return TextToDouble(v.text());
       default:
@@ -313,8 +381,14 @@ ErrorOr<int16_t> ToBoolean(const Variant& value) {
         return truth(v.integer() != 0);
       case VarType::kLong:
         return truth(v.long_value() != 0);
+      case VarType::kByte:
+        return truth(v.byte() != 0);
+      case VarType::kCurrency:
+        return truth(v.currency() != 0);
       case VarType::kDouble:
-        return truth(v.double_value() != 0);  // NaN is not zero
+      case VarType::kSingle:
+      case VarType::kDate:
+        return truth(NumberOf(v) != 0);  // NaN is not zero
       case VarType::kString: {
         const StringView text = TrimBlanks(v.text());
         if (base::EqualsIgnoringAsciiCase(text, std::string_view("true"))) return kTrue;

@@ -150,6 +150,78 @@ TEST(Variant, ReferencesReadThroughChains) {
   EXPECT_TRUE(second.IsNothing());
 }
 
+TEST(Variant, AssignThroughWritesOnlyAWritableReferencesTarget) {
+  Variant target = Variant::Long(1);
+  EXPECT_TRUE(AssignThrough(Variant::WritableReference(&target), Variant::Text(u"x")));
+  EXPECT_EQ(target.text(), u"x");
+
+  // The first target of a chain is the one replaced: a caller can point a
+  // writable reference at a slot holding a read-only reference to its value,
+  // and tell by the slot whether the callee wrote.
+  Variant value = Variant::Long(5);
+  Variant slot = Variant::Reference(&value);
+  const Variant argument = Variant::WritableReference(&slot);
+  EXPECT_EQ(argument.long_value(), 5);
+  EXPECT_TRUE(AssignThrough(argument, Variant::Long(argument.long_value() + 1)));
+  EXPECT_FALSE(slot.is_reference());
+  EXPECT_EQ(slot.long_value(), 6);
+  EXPECT_EQ(value.long_value(), 5);
+
+  EXPECT_FALSE(AssignThrough(Variant::Reference(&value), Variant::Long(0)));
+  EXPECT_FALSE(AssignThrough(value, Variant::Long(0)));
+  EXPECT_EQ(value.long_value(), 5);
+}
+
+// ---- Single, Currency, Date and Byte ----
+
+TEST(Conversions, SingleCurrencyDateAndByte) {
+  // long_value is what ToLong gives (rounded half to even), or 0 for an
+  // overflow.
+  struct Case {
+    const char* label;
+    Variant value;
+    VarType type;
+    const char16_t* text;
+    double number;
+    int32_t long_value;
+    int16_t truth;
+  } const cases[] = {
+      {"Single", Variant::Single(2.5f), VarType::kSingle, u"2.5", 2.5, 2, kTrue},
+      {"Single 1/3", Variant::Single(1.0f / 3), VarType::kSingle, u"0.3333333",
+       static_cast<double>(1.0f / 3), 0, kTrue},
+      {"large Single", Variant::Single(3.4e38f), VarType::kSingle, u"3.4E+38", 3.4e38f, 0, kTrue},
+      {"Currency 1.5", Variant::Currency(15000), VarType::kCurrency, u"1.5", 1.5, 2, kTrue},
+      {"Currency -0.0001", Variant::Currency(-1), VarType::kCurrency, u"-0.0001", -0.0001, 0,
+       kTrue},
+      {"Currency 2.5", Variant::Currency(25000), VarType::kCurrency, u"2.5", 2.5, 2, kTrue},
+      {"Currency 0", Variant::Currency(0), VarType::kCurrency, u"0", 0, 0, kFalse},
+      {"Currency 12.3400", Variant::Currency(123400), VarType::kCurrency, u"12.34", 12.34, 12,
+       kTrue},
+      {"Date with time", Variant::Date(45650.12783564815), VarType::kDate, u"12/24/2024 3:04:05 AM",
+       45650.12783564815, 45650, kTrue},
+      {"Date at midnight", Variant::Date(45650), VarType::kDate, u"12/24/2024", 45650, 45650,
+       kTrue},
+      {"Date 0 with time", Variant::Date(0.75), VarType::kDate, u"6:00:00 PM", 0.75, 1, kTrue},
+      {"Date 0", Variant::Date(0), VarType::kDate, u"12/30/1899", 0, 0, kFalse},
+      {"Byte", Variant::Byte(255), VarType::kByte, u"255", 255, 255, kTrue},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.value.type(), c.type) << c.label;
+    ErrorOr<String> text = ToString(c.value);
+    ErrorOr<double> number = ToDouble(c.value);
+    ErrorOr<int32_t> long_value = ToLong(c.value);
+    ErrorOr<int16_t> truth = ToBoolean(c.value);
+    ASSERT_TRUE(text.ok() && number.ok() && truth.ok()) << c.label;
+    EXPECT_EQ(*text, c.text) << c.label;
+    EXPECT_EQ(*number, c.number) << c.label;
+    EXPECT_EQ(long_value.ok() ? *long_value : 0, c.long_value) << c.label;
+    EXPECT_EQ(*truth, c.truth) << c.label;
+  }
+  EXPECT_EQ(ToLong(Variant::Single(3.4e38f)).status(), errors::Overflow());
+  EXPECT_EQ(ToInteger(Variant::Currency(int64_t{40000} * 10000)).status(), errors::Overflow());
+  EXPECT_EQ(CurrencyText(INT64_MIN), u"-922337203685477.5808");
+}
+
 // ---- Text ----
 
 TEST(DoubleText, FifteenSignificantDigitsWithShortExponents) {
@@ -525,6 +597,9 @@ TEST(Conversions, UnconvertibleValuesFailAlikeEverywhere) {
       {"omitted", Variant::Missing(), errors::TypeMismatch()},
       {"Error", Variant::Error(errors::CodeOf(errors::Number::kOverflow)), errors::TypeMismatch()},
       {"Unknown", Variant::Unknown(MakeRef<PlainUnknown>()), errors::TypeMismatch()},
+      {"array", Variant::Array(SafeArray::Vector({Variant::Long(1)})), errors::TypeMismatch()},
+      {"byte array", Variant::Array(SafeArray::Bytes(std::vector<uint8_t>{1})),
+       errors::TypeMismatch()},
       {"Nothing", Variant::Object(nullptr), errors::ObjectNotSet()},
       {"object yielding Null", ObjectYielding(Variant::Null()), errors::TypeMismatch()},
       {"object yielding Nothing", ObjectYielding(Variant::Object(nullptr)), errors::ObjectNotSet()},

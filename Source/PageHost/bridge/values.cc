@@ -99,6 +99,15 @@ void PushVariant(duk_context* ctx, const Variant& value) {
     case VarType::kDouble:
       duk_push_number(ctx, v.double_value());
       return;
+    case VarType::kSingle:
+    case VarType::kCurrency:
+    case VarType::kByte: {
+      // Exact: every Single and Byte is a Double, and a Currency's count
+      // divided by 10000 is the nearest Double to its value.
+      ErrorOr<double> number = automation::ToDouble(v);
+      duk_push_number(ctx, number.ok() ? *number : 0);
+      return;
+    }
     case VarType::kString:
       PushText(ctx, v.text());
       return;
@@ -111,6 +120,7 @@ void PushVariant(duk_context* ctx, const Variant& value) {
     case VarType::kEmpty:
     case VarType::kError:
     case VarType::kVariant:
+    default:
       break;
   }
   duk_push_undefined(ctx);

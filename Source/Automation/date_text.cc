@@ -1,13 +1,14 @@
-#include "PageHost/script/vbscript/dates.h"
+#include "Automation/date_text.h"
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Base/ascii.h"
 
-namespace arbora::vbscript {
+namespace arbora::automation {
 
 namespace {
 
@@ -142,7 +143,7 @@ DateParts PartsOf(double date) {
   return p;
 }
 
-automation::String DateText(double date) {
+String DateText(double date) {
   const DateParts p = PartsOf(date);
   const bool has_time = p.hour || p.minute || p.second;
   const bool has_date = std::trunc(date) != 0 || !has_time;
@@ -158,10 +159,10 @@ automation::String DateText(double date) {
                   p.hour < 12 ? "AM" : "PM");
     out += buf;
   }
-  return automation::String(out.begin(), out.end());
+  return String(out.begin(), out.end());
 }
 
-bool ParseDateText(automation::StringView text, double* date) {
+bool ParseDateText(StringView text, double* date) {
   std::vector<Piece> pieces;
   if (!Split(text, &pieces) || pieces.empty()) return false;
   // The time: numbers joined by ':' and an optional AM/PM word after them.
@@ -227,4 +228,4 @@ bool ParseDateText(automation::StringView text, double* date) {
   return true;
 }
 
-}  // namespace arbora::vbscript
+}  // namespace arbora::automation
