@@ -66,6 +66,15 @@ ErrorOr<KeyIdentity> IdentityOfKey(const Variant& key, int32_t compare_mode) {
       return Number(v.long_value());
     case VarType::kDouble:
       return Number(v.double_value());
+    case VarType::kSingle:
+      return Number(v.single_value());
+    // Exact for every amount a page writes: 15 significant digits.
+    case VarType::kCurrency:
+      return Number(static_cast<double>(v.currency()) / 10000);
+    case VarType::kDate:
+      return Number(v.date());
+    case VarType::kByte:
+      return Number(v.byte());
     case VarType::kString:
       return Of(KeyIdentity::Kind::kText,
                 compare_mode == kBinaryCompare
@@ -75,8 +84,7 @@ ErrorOr<KeyIdentity> IdentityOfKey(const Variant& key, int32_t compare_mode) {
       return Of(KeyIdentity::Kind::kObject, {}, automation::IdentityOf(v.object()));
     case VarType::kUnknown:
       return Of(KeyIdentity::Kind::kObject, {}, automation::IdentityOf(v.unknown()));
-    case VarType::kError:
-    case VarType::kVariant:
+    default:  // an Error value or an array
       break;
   }
   return automation::errors::InvalidProcedureCall();

@@ -2,7 +2,7 @@
 
 // What makes two dictionary keys the same key. Numbers of every subtype
 // compare by value (1, CLng(1) and 1.0 are one key, and so are True and
-// -1), texts by their characters (in text mode without regard to ASCII
+// -1, and a date and its serial number), texts by their characters (in text mode without regard to ASCII
 // letter case), objects by identity; a number and a text never match (1 and
 // "1" are two keys), nor does Empty match 0 or "".
 
@@ -36,7 +36,7 @@ struct KeyIdentityHash {
 
 // The identity of `key` (read through references) under `compare_mode`.
 // Errors: invalid procedure call (5) for a value that cannot be a key (an
-// Error value, the omitted-argument marker included).
+// array, an Error value).
 automation::ErrorOr<KeyIdentity> IdentityOfKey(const automation::Variant& key,
                                                int32_t compare_mode);
 

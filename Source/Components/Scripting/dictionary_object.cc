@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Automation/errors.h"
+#include "Automation/safe_array.h"
 #include "Components/Scripting/scripting_errors.h"
 
 namespace arbora::scripting {
@@ -99,6 +100,20 @@ Status DictionaryObject::LetCompareMode(int32_t mode) {
   return Status();
 }
 
+ErrorOr<Variant> DictionaryObject::Keys() const {
+  std::vector<Variant> keys;
+  keys.reserve(entries_.size());
+  for (const Entry& entry : entries_) keys.push_back(entry.key);
+  return Variant::Array(automation::SafeArray::Vector(std::move(keys)));
+}
+
+ErrorOr<Variant> DictionaryObject::Items() const {
+  std::vector<Variant> items;
+  items.reserve(entries_.size());
+  for (const Entry& entry : entries_) items.push_back(entry.item);
+  return Variant::Array(automation::SafeArray::Vector(std::move(items)));
+}
+
 ErrorOr<Ref<automation::IEnumVariant>> DictionaryObject::NewEnum() const {
   std::vector<Variant> keys;
   keys.reserve(entries_.size());
@@ -123,10 +138,14 @@ const TableFor<DictionaryObject>& DictionaryObject::Table() {
           .Get<&DictionaryObject::Count>()
           .Member("Exists", 3, Type::Boolean(), {KeyParam()})
           .Method<&DictionaryObject::Exists>()
+          .Member("Items", 4, Type::Variant())
+          .Method<&DictionaryObject::Items>()
           .Member("Remove", 5, Type::None(), {KeyParam()})
           .Method<&DictionaryObject::Remove>()
           .Member("RemoveAll", 6, Type::None())
           .Method<&DictionaryObject::RemoveAll>()
+          .Member("Keys", 7, Type::Variant())
+          .Method<&DictionaryObject::Keys>()
           .Member("Key", 10, Type::Variant(), {KeyParam()})
           .Let<&DictionaryObject::LetKey>()
           .Member("CompareMode", 11, Type::Enum("CompareMethod"))

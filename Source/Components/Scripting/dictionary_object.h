@@ -50,6 +50,9 @@ class DictionaryObject final : public automation::DispatchObject<DictionaryObjec
   automation::ErrorOr<int32_t> CompareMode() const { return compare_mode_; }
   // 5 once the dictionary holds anything, or for a negative mode.
   automation::Status LetCompareMode(int32_t mode);
+  // Arrays (lower bound 0) of the keys and of the items, in order.
+  automation::ErrorOr<automation::Variant> Keys() const;
+  automation::ErrorOr<automation::Variant> Items() const;
   // The keys as they are now, in order.
   automation::ErrorOr<Ref<automation::IEnumVariant>> NewEnum() const;
 

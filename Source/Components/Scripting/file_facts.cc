@@ -127,7 +127,7 @@ automation::Variant DateOf(const struct timespec& time) {
   localtime_r(&seconds, &local);
   const double shifted = static_cast<double>(seconds + local.tm_gmtoff) +
                          static_cast<double>(time.tv_nsec) / 1e9;
-  return automation::Variant::Double(kUnixEpochDate + shifted / 86400.0);
+  return automation::Variant::Date(kUnixEpochDate + shifted / 86400.0);
 }
 
 }  // namespace arbora::scripting

@@ -15,6 +15,7 @@
 #include "Automation/for_each.h"
 #include "Automation/file_access.h"
 #include "Automation/registry.h"
+#include "Automation/safe_array.h"
 #include "Automation/server_loader.h"
 
 namespace arbora::scripting {
@@ -104,6 +105,17 @@ TEST_F(ScriptingLibrary, DictionaryKeepsOrderAndTellsNumbersFromTexts) {
   for (const Variant& key : Enumerate(*d)) keys += automation::ToString(key).value() + u",";
   EXPECT_EQ(keys, u"1,c,new,");
   EXPECT_EQ(Text(Call(*d, u"Item", {T(u"c")})), u"bee");
+  // Keys and Items: arrays from 0, the original keys' own types kept.
+  auto all_keys = Call(*d, u"Keys");
+  auto all_items = Call(*d, u"Items");
+  ASSERT_TRUE(all_keys.ok() && all_items.ok());
+  ASSERT_EQ(all_keys->type(), automation::ArrayOf(automation::ArrayElement::kVariant));
+  const automation::SafeArray& key_array = all_keys->array();
+  ASSERT_EQ(key_array.size(), 3u);
+  EXPECT_EQ(key_array.bound(0).lower, 0);
+  EXPECT_EQ(key_array.variants()[0].type(), automation::VarType::kLong);
+  EXPECT_EQ(all_items->array().variants()[1].text(), u"bee");
+  EXPECT_TRUE(all_items->array().variants()[2].IsEmpty());
 }
 
 TEST_F(ScriptingLibrary, DictionaryErrors) {
@@ -229,7 +241,8 @@ TEST_F(ScriptingLibrary, FolderListsItsFilesAndSubFoldersByName) {
   const double now_days = 25569 + static_cast<double>(time(nullptr)) / 86400;
   auto date = Call(*c->object(), u"DateLastModified");
   ASSERT_TRUE(date.ok());
-  // Local time: within a day of UTC.
+  // A Date, in local time: within a day of UTC.
+  EXPECT_EQ(date->type(), automation::VarType::kDate);
   EXPECT_NEAR(automation::ToDouble(*date).value(), now_days, 1.0);
 
   EXPECT_EQ(ErrorNumber(Call(*fso, u"GetFolder", {T(u"tree/b.txt")})), 76);

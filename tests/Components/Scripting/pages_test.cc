@@ -60,7 +60,8 @@ Sub List(folder, depth)
   Next
 End Sub
 Set fso = CreateObject("Scripting.FileSystemObject")
-List fso.GetFolder(Server.MapPath(Request.QueryString("p"))), ""
+Set folder = fso.GetFolder(Server.MapPath(Request.QueryString("p")))
+List folder, ""
 %>)";
 
 constexpr std::string_view kListJs = R"(<%@ Language="JScript" %><%
