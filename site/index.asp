@@ -16,6 +16,7 @@
     <a href="start.html">Getting started</a>
     <a href="gallery.asp">Style gallery</a>
     <a href="big.asp">A large tree</a>
+    <a href="files.asp">The site's files</a>
   </nav>
 </header>
 
@@ -81,6 +82,7 @@ on the left is one: open a branch, then look at the address bar.</p>
 <tr><th><a href="start.html">start.html</a></th><td>Getting started: a first page of your own.</td></tr>
 <tr><th><a href="gallery.asp">gallery.asp</a></th><td>The eight styles under both line styles, sixteen trees on one page.</td></tr>
 <tr><th><a href="big.asp">big.asp</a></th><td>A generated tree of up to 100&nbsp;000 nodes, with timings.</td></tr>
+<tr><th><a href="files.asp">files.asp</a></th><td>The site's own folder as a tree, read with <code>Scripting.FileSystemObject</code>.</td></tr>
 </table>
 
 <h2 id="properties">Properties</h2>

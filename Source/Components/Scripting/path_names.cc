@@ -49,7 +49,8 @@ String ExtensionNameOf(StringView path) {
 String ParentFolderNameOf(StringView path) {
   const StringView trimmed = TrimEnd(path);
   size_t end = LastComponentAt(trimmed);
-  if (end == 0) return String();
+  // No component before the last, or no last at all ("/").
+  if (end == 0 || end == trimmed.size()) return String();
   // The separators before the last component go, but a leading one stays:
   // the parent of "/a" is "/".
   while (end > 1 && IsSeparator(trimmed[end - 1])) --end;
