@@ -68,7 +68,7 @@ FileDescriptor::~FileDescriptor() {
 Status PermissionDenied() { return RuntimeError(kPermissionDenied, u"Permission denied"); }
 Status PathNotFound() { return RuntimeError(kPathNotFound, u"Path not found"); }
 
-void SetAllowedFolders(std::vector<std::filesystem::path> folders) {
+void SetAllowedFolders(const std::vector<std::filesystem::path>& folders) {
   std::vector<std::filesystem::path> canonical;
   for (const std::filesystem::path& folder : folders) {
     std::error_code error;
@@ -95,12 +95,11 @@ ErrorOr<std::filesystem::path> ResolveAllowedPath(const std::filesystem::path& p
   std::error_code error;
   // The missing tail of a path is normalized by name: a ".." there goes up
   // a folder that does not exist yet, which is refused below if it leaves.
-  std::filesystem::path resolved = std::filesystem::weakly_canonical(
-      path.is_absolute() ? path : folders.front() / path, error);
+  std::filesystem::path resolved =
+      std::filesystem::weakly_canonical(path.is_absolute() ? path : folders.front() / path, error);
   if (error) return PermissionDenied();
-  const bool allowed = std::any_of(folders.begin(), folders.end(), [&](const auto& folder) {
-    return IsWithin(resolved, folder);
-  });
+  const bool allowed = std::any_of(folders.begin(), folders.end(),
+                                   [&](const auto& folder) { return IsWithin(resolved, folder); });
   if (!allowed) return PermissionDenied();
   return resolved;
 }
@@ -111,9 +110,8 @@ ErrorOr<AllowedEntry> OpenAllowedEntry(const std::filesystem::path& path) {
   const std::vector<std::filesystem::path> folders = AllowedFolders();
   const std::filesystem::path* base = nullptr;
   for (const std::filesystem::path& folder : folders) {
-    if (IsWithin(resolved, folder) &&
-        (!base || std::distance(folder.begin(), folder.end()) >
-                      std::distance(base->begin(), base->end()))) {
+    if (IsWithin(resolved, folder) && (!base || std::distance(folder.begin(), folder.end()) >
+                                                    std::distance(base->begin(), base->end()))) {
       base = &folder;
     }
   }

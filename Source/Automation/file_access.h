@@ -30,7 +30,7 @@ namespace arbora::automation {
 // Replaces the allowed folders. Each is made absolute and canonical; one
 // that does not exist (or cannot be resolved) is dropped. An empty list
 // (the initial state) allows nothing.
-void SetAllowedFolders(std::vector<std::filesystem::path> folders);
+void SetAllowedFolders(const std::vector<std::filesystem::path>& folders);
 // The allowed folders in force, canonical, in the order they were given.
 std::vector<std::filesystem::path> AllowedFolders();
 

@@ -2,9 +2,9 @@
 
 // What makes two dictionary keys the same key. Numbers of every subtype
 // compare by value (1, CLng(1) and 1.0 are one key, and so are True and
-// -1, and a date and its serial number), texts by their characters (in text mode without regard to ASCII
-// letter case), objects by identity; a number and a text never match (1 and
-// "1" are two keys), nor does Empty match 0 or "".
+// -1, and a date and its serial number), texts by their characters (in text mode without regard to
+// ASCII letter case), objects by identity; a number and a text never match (1 and "1" are two
+// keys), nor does Empty match 0 or "".
 
 #include <cstddef>
 #include <cstdint>
@@ -23,8 +23,8 @@ inline constexpr int32_t kTextCompare = 1;
 struct KeyIdentity {
   enum class Kind : uint8_t { kEmpty, kNull, kNumber, kText, kObject };
   Kind kind = Kind::kEmpty;
-  double number = 0;                          // kNumber; every NaN is one value
-  automation::String text;                    // kText; ASCII-lowered in text mode
+  double number = 0;                             // kNumber; every NaN is one value
+  automation::String text;                       // kText; ASCII-lowered in text mode
   const automation::IUnknown* object = nullptr;  // kObject: its identity; Nothing is null
 
   friend bool operator==(const KeyIdentity&, const KeyIdentity&) = default;

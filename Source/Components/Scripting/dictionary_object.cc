@@ -131,8 +131,9 @@ const TableFor<DictionaryObject>& DictionaryObject::Table() {
           .Let<&DictionaryObject::AssignItem>()
           .Set<&DictionaryObject::AssignItem>()
           .Get<&DictionaryObject::Item>()
-          .Member("Add", 1, Type::None(),
-                  {KeyParam(), {"Item", Type::Variant(), Presence::kRequired, Passing::kByReference}})
+          .Member(
+              "Add", 1, Type::None(),
+              {KeyParam(), {"Item", Type::Variant(), Presence::kRequired, Passing::kByReference}})
           .Method<&DictionaryObject::Add>()
           .Member("Count", 2, Type::Long())
           .Get<&DictionaryObject::Count>()

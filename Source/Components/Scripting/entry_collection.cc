@@ -30,7 +30,9 @@ class ElementSequence final : public automation::VariantSequence {
  public:
   explicit ElementSequence(std::vector<std::filesystem::path> paths) : paths_(std::move(paths)) {}
   size_t Size() const override { return paths_.size(); }
-  Variant At(size_t index) const override { return Variant::Object(ElementAt<kKind>(paths_[index])); }
+  Variant At(size_t index) const override {
+    return Variant::Object(ElementAt<kKind>(paths_[index]));
+  }
 
  private:
   std::vector<std::filesystem::path> paths_;
@@ -72,8 +74,7 @@ const automation::TableFor<EntryCollection<kKind>>& EntryCollection<kKind>::Tabl
            .interface_name = kFolders ? "IFolderCollection" : "IFileCollection",
            .version = {1, 0},
            .creatable = automation::Creatable::kNo})
-          .Member("Item", automation::kDispIdValue,
-                  Type::Interface(kFolders ? "IFolder" : "IFile"),
+          .Member("Item", automation::kDispIdValue, Type::Interface(kFolders ? "IFolder" : "IFile"),
                   {{"Key", Type::Variant(), Presence::kRequired, Passing::kByReference}})
           .template Get<&EntryCollection::Item>()
           .Member("Count", 1, Type::Long())

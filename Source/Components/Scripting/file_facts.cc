@@ -125,8 +125,8 @@ automation::Variant DateOf(const struct timespec& time) {
   struct tm local {};
   const time_t seconds = time.tv_sec;
   localtime_r(&seconds, &local);
-  const double shifted = static_cast<double>(seconds + local.tm_gmtoff) +
-                         static_cast<double>(time.tv_nsec) / 1e9;
+  const double shifted =
+      static_cast<double>(seconds + local.tm_gmtoff) + static_cast<double>(time.tv_nsec) / 1e9;
   return automation::Variant::Date(kUnixEpochDate + shifted / 86400.0);
 }
 

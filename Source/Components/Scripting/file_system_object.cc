@@ -103,8 +103,7 @@ automation::ErrorOr<automation::String> FileSystemObject::GetBaseName(const Stri
 automation::ErrorOr<automation::String> FileSystemObject::GetExtensionName(const String& path) {
   return ExtensionNameOf(path);
 }
-automation::ErrorOr<automation::String> FileSystemObject::GetParentFolderName(
-    const String& path) {
+automation::ErrorOr<automation::String> FileSystemObject::GetParentFolderName(const String& path) {
   return ParentFolderNameOf(path);
 }
 automation::ErrorOr<automation::String> FileSystemObject::BuildPath(const String& path,
@@ -140,8 +139,7 @@ const TableFor<FileSystemObject>& FileSystemObject::Table() {
           .Method<&FileSystemObject::FolderExists>()
           .Member("GetFile", 0x271B, Type::Interface("IFile"), {{"FilePath", Type::String()}})
           .Method<&FileSystemObject::GetFile>()
-          .Member("GetFolder", 0x271C, Type::Interface("IFolder"),
-                  {{"FolderPath", Type::String()}})
+          .Member("GetFolder", 0x271C, Type::Interface("IFolder"), {{"FolderPath", Type::String()}})
           .Method<&FileSystemObject::GetFolder>()
           .Member("DeleteFile", 0x4B0, Type::None(),
                   {{"FileSpec", Type::String()}, optional("Force", Type::Boolean())})
@@ -149,12 +147,15 @@ const TableFor<FileSystemObject>& FileSystemObject::Table() {
           .Member("CreateFolder", 0x4B8, Type::Interface("IFolder"), {path})
           .Method<&FileSystemObject::CreateFolder>()
           .Member("CreateTextFile", 0x44D, Type::Interface("ITextStream"),
-                  {{"FileName", Type::String()}, optional("Overwrite", Type::Boolean()),
+                  {{"FileName", Type::String()},
+                   optional("Overwrite", Type::Boolean()),
                    optional("Unicode", Type::Boolean())})
           .Method<&FileSystemObject::CreateTextFile>()
           .Member("OpenTextFile", 0x44C, Type::Interface("ITextStream"),
-                  {{"FileName", Type::String()}, optional("IOMode", Type::Enum("IOMode")),
-                   optional("Create", Type::Boolean()), optional("Format", Type::Enum("Tristate"))})
+                  {{"FileName", Type::String()},
+                   optional("IOMode", Type::Enum("IOMode")),
+                   optional("Create", Type::Boolean()),
+                   optional("Format", Type::Enum("Tristate"))})
           .Method<&FileSystemObject::OpenTextFile>()
           .Build();
   return table;

@@ -24,12 +24,9 @@ using automation::TypeLibraryRecord;
 
 constexpr EnumConstant kCompareMethod[] = {
     {"BinaryCompare", 0}, {"TextCompare", 1}, {"DatabaseCompare", 2}};
-constexpr EnumConstant kIoMode[] = {
-    {"ForReading", 1}, {"ForWriting", 2}, {"ForAppending", 8}};
-constexpr EnumConstant kTristate[] = {{"TristateTrue", -1},
-                                      {"TristateFalse", 0},
-                                      {"TristateUseDefault", -2},
-                                      {"TristateMixed", -2}};
+constexpr EnumConstant kIoMode[] = {{"ForReading", 1}, {"ForWriting", 2}, {"ForAppending", 8}};
+constexpr EnumConstant kTristate[] = {
+    {"TristateTrue", -1}, {"TristateFalse", 0}, {"TristateUseDefault", -2}, {"TristateMixed", -2}};
 constexpr EnumRecord kEnums[] = {
     {"CompareMethod", kCompareMethod},
     {"IOMode", kIoMode},
@@ -39,9 +36,11 @@ constexpr ReferencedLibrary kReferences[] = {{"stdole", {2, 0}, "stdole2.tlb"}};
 
 const TypeLibraryRecord& Record() {
   static const ClassRecord classes[] = {
-      {ids::kDictionaryClass, &DictionaryObject::Table(), {}, "Scripting.Dictionary",
-       "Apartment"},
-      {ids::kFileSystemClass, &FileSystemObject::Table(), {}, "Scripting.FileSystemObject",
+      {ids::kDictionaryClass, &DictionaryObject::Table(), {}, "Scripting.Dictionary", "Apartment"},
+      {ids::kFileSystemClass,
+       &FileSystemObject::Table(),
+       {},
+       "Scripting.FileSystemObject",
        "Apartment"},
       {ids::kFolderClass, &FolderObject::Table(), {}, "", "Apartment"},
       {ids::kFileClass, &FileObject::Table(), {}, "", "Apartment"},

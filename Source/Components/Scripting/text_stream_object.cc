@@ -106,17 +106,17 @@ ErrorOr<Ref<TextStreamObject>> TextStreamObject::Open(const std::filesystem::pat
   ARBORA_TRY_ASSIGN(automation::FileDescriptor file, OpenRegularFile(path, flags));
   struct stat st {};
   const bool empty = ::fstat(file.get(), &st) == 0 && st.st_size == 0;
-  return automation::MakeRef<TextStreamObject>(std::move(file), static_cast<IoMode>(mode),
-                                               encoding, empty);
+  return automation::MakeRef<TextStreamObject>(std::move(file), static_cast<IoMode>(mode), encoding,
+                                               empty);
 }
 
 ErrorOr<Ref<TextStreamObject>> TextStreamObject::Create(const std::filesystem::path& path,
                                                         bool overwrite, bool unicode) {
   const int flags = O_WRONLY | O_CREAT | (overwrite ? O_TRUNC : O_EXCL);
   ARBORA_TRY_ASSIGN(automation::FileDescriptor file, OpenRegularFile(path, flags));
-  return automation::MakeRef<TextStreamObject>(
-      std::move(file), IoMode::kForWriting,
-      unicode ? TextEncoding::kUtf16 : TextEncoding::kUtf8, true);
+  return automation::MakeRef<TextStreamObject>(std::move(file), IoMode::kForWriting,
+                                               unicode ? TextEncoding::kUtf16 : TextEncoding::kUtf8,
+                                               true);
 }
 
 TextStreamObject::TextStreamObject(automation::FileDescriptor file, IoMode mode,

@@ -43,12 +43,11 @@ class TextStreamObject final : public automation::DispatchObject<TextStreamObjec
   // Errors: 5 for another mode or format; those of OpenRegularFile (53
   // missing, 70 outside or not a file, 76 a folder missing on the way).
   static automation::ErrorOr<Ref<TextStreamObject>> Open(const std::filesystem::path& path,
-                                                          int32_t mode, bool create,
-                                                          int32_t format);
+                                                         int32_t mode, bool create, int32_t format);
   // CreateTextFile: a new file for writing, or an existing one emptied when
   // `overwrite`. Errors: 58 when it exists and not `overwrite`; as Open.
   static automation::ErrorOr<Ref<TextStreamObject>> Create(const std::filesystem::path& path,
-                                                            bool overwrite, bool unicode);
+                                                           bool overwrite, bool unicode);
 
   // A stream over `file`, opened for `mode`; `write_mark` writes the byte
   // order mark of a Unicode stream first.
@@ -87,8 +86,8 @@ class TextStreamObject final : public automation::DispatchObject<TextStreamObjec
   IoMode mode_;
   TextEncoding encoding_;
   bool loaded_ = false;
-  String text_;      // reading: the whole file, decoded
-  size_t at_ = 0;    // reading: where the unread text starts
+  String text_;    // reading: the whole file, decoded
+  size_t at_ = 0;  // reading: where the unread text starts
   int32_t line_ = 1;
   int32_t column_ = 1;
   automation::ModuleLifetime lifetime_{LibraryModule()};

@@ -33,9 +33,9 @@ constexpr int kUsageError = 2;
 // Components open files only in the folders --fs-root names, or else in
 // the site's own.
 void AllowFileRoots(const HostSettings& settings, const std::filesystem::path& site_root) {
-  arbora::automation::SetAllowedFolders(
-      settings.file_roots.empty() ? std::vector<std::filesystem::path>{site_root}
-                                  : settings.file_roots);
+  arbora::automation::SetAllowedFolders(settings.file_roots.empty()
+                                            ? std::vector<std::filesystem::path>{site_root}
+                                            : settings.file_roots);
 }
 
 std::optional<arbora::host::SiteRoot> OpenSite(const std::filesystem::path& root,

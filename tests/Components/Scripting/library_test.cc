@@ -12,8 +12,8 @@
 
 #include "Automation/create_object.h"
 #include "Automation/dispatch_object.h"
-#include "Automation/for_each.h"
 #include "Automation/file_access.h"
+#include "Automation/for_each.h"
 #include "Automation/registry.h"
 #include "Automation/safe_array.h"
 #include "Automation/server_loader.h"
@@ -204,11 +204,13 @@ TEST_F(ScriptingLibrary, TextStreamsWriteAndReadUtf8AndUnicode) {
   ASSERT_TRUE(Call(*wide->object(), u"Write", {T(u"B")}).ok());
   wide = Variant();
   std::ifstream wide_raw(Root() / "wide.txt", std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(wide_raw), {}),
-            std::string("\xFF\xFE" "A\0\xAC\x20" "B\0", 8));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(wide_raw), {}), std::string("\xFF\xFE"
+                                                                                   "A\0\xAC\x20"
+                                                                                   "B\0",
+                                                                                   8));
   // -2 finds the mark.
-  auto back = Call(*fso, u"OpenTextFile", {unicode_path, Variant::Long(1), Variant::Bool(false),
-                                           Variant::Long(-2)});
+  auto back = Call(*fso, u"OpenTextFile",
+                   {unicode_path, Variant::Long(1), Variant::Bool(false), Variant::Long(-2)});
   ASSERT_TRUE(back.ok());
   EXPECT_EQ(Text(Call(*back->object(), u"ReadAll")), u"A\u20acB");
 }
@@ -265,12 +267,8 @@ TEST_F(ScriptingLibrary, PathsOutsideTheAllowedFolderAreRefused) {
   Ref<IDispatch> fso = Create(u"Scripting.FileSystemObject");
   const std::string base = fs::canonical(*folder_).string();
   const std::vector<std::string> escapes = {
-      "../outside/secret.txt",
-      "sub/../../outside/secret.txt",
-      "..\\outside\\secret.txt",
-      "link-out/secret.txt",
-      base + "/outside/secret.txt",
-      base + "/root-evil/secret.txt",
+      "../outside/secret.txt", "sub/../../outside/secret.txt", "..\\outside\\secret.txt",
+      "link-out/secret.txt",   base + "/outside/secret.txt",   base + "/root-evil/secret.txt",
       "/etc/passwd",
   };
   for (const std::string& path : escapes) {
@@ -281,8 +279,7 @@ TEST_F(ScriptingLibrary, PathsOutsideTheAllowedFolderAreRefused) {
     EXPECT_EQ(ErrorNumber(Call(*fso, u"DeleteFile", {p})), 70) << path;
     EXPECT_EQ(Text(Call(*fso, u"FileExists", {p})), u"False") << path;
   }
-  EXPECT_EQ(ErrorNumber(Call(*fso, u"GetFolder", {Variant::Text(automation::FromUtf8(base))})),
-            70);
+  EXPECT_EQ(ErrorNumber(Call(*fso, u"GetFolder", {Variant::Text(automation::FromUtf8(base))})), 70);
   EXPECT_EQ(ErrorNumber(Call(*fso, u"GetFolder", {T(u"..")})), 70);
   EXPECT_TRUE(fs::exists(*folder_ / "outside/secret.txt"));
   // A link leading out is not listed.

@@ -112,7 +112,8 @@ class ScriptingPages : public testing::ServedSite {
   static std::string Encoded(std::string path) {
     std::string out;
     for (const char c : path) {
-      if (c == '/' || c == '.' || c == '-' || c == '_' || std::isalnum(static_cast<unsigned char>(c))) {
+      if (c == '/' || c == '.' || c == '-' || c == '_' ||
+          std::isalnum(static_cast<unsigned char>(c))) {
         out += c;
       } else {
         char hex[4];
@@ -141,7 +142,8 @@ TEST_F(ScriptingPages, EveryEscapeIsRefusedWithPermissionDenied) {
   for (const std::string& path :
        {root + "/../outside/secret.txt", std::string("docs/out/secret.txt"),
         root + "/docs/out/secret.txt", fs::canonical(site_.base()).string() + "/outside/secret.txt",
-        std::string("/etc/passwd"), root + "-evil/secret.txt", std::string("..\\outside\\secret.txt")}) {
+        std::string("/etc/passwd"), root + "-evil/secret.txt",
+        std::string("..\\outside\\secret.txt")}) {
     EXPECT_EQ(Get("/open_vb.asp?p=" + Encoded(path)), "70|False") << path;
     EXPECT_EQ(Get("/open_js.asp?p=" + Encoded(path)), "70|false") << path;
   }
