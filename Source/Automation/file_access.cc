@@ -39,9 +39,6 @@ Setting& TheSetting() {
 bool IsWithin(const std::filesystem::path& path, const std::filesystem::path& folder) {
   auto p = path.begin();
   for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
-    // A canonical folder other than "/" has no trailing empty component;
-    // "/" is a root name alone and contains everything.
-    if (f->empty()) continue;
     if (p == path.end() || *p != *f) return false;
   }
   return true;

@@ -108,6 +108,13 @@ ErrorOr<uint64_t> FolderSize(const std::filesystem::path& folder) {
 
 ErrorOr<FileDescriptor> OpenRegularFile(const std::filesystem::path& path, int flags) {
   ARBORA_TRY_ASSIGN(const AllowedEntry entry, automation::OpenAllowedEntry(path));
+  // A device or FIFO is refused before it is opened, since opening one may
+  // act; the check after the open covers one put there in between.
+  struct stat before {};
+  if (::fstatat(entry.folder.get(), entry.name.c_str(), &before, AT_SYMLINK_NOFOLLOW) == 0 &&
+      !S_ISREG(before.st_mode)) {
+    return automation::PermissionDenied();
+  }
   // Non-blocking while opening, so that a FIFO put there cannot hold the
   // page; O_NOFOLLOW, so that a link put there is refused (ELOOP).
   FileDescriptor fd(::openat(entry.folder.get(), entry.name.c_str(),
@@ -119,6 +126,25 @@ ErrorOr<FileDescriptor> OpenRegularFile(const std::filesystem::path& path, int f
     return errors::FromErrno(errno);
   }
   return fd;
+}
+
+Status RemoveFile(const std::filesystem::path& path) {
+  const std::filesystem::path name = path.filename();
+  if (name.empty() || name == "." || name == "..") return errors::FileNotFound();
+  // The folder is resolved, the name is not: removing a link removes the
+  // link, never what it leads to.
+  ARBORA_TRY_ASSIGN(
+      const AllowedEntry entry,
+      automation::OpenAllowedEntry(path.has_parent_path() ? path.parent_path() : "."));
+  const FileDescriptor folder(::openat(entry.folder.get(), entry.name.c_str(),
+                                       O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!folder.valid()) return automation::PathNotFound();
+  struct stat st {};
+  if (::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) {
+    return errors::FileNotFound();
+  }
+  if (::unlinkat(folder.get(), name.c_str(), 0) != 0) return errors::FromErrno(errno);
+  return Status();
 }
 
 automation::Variant DateOf(const struct timespec& time) {

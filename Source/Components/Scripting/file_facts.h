@@ -53,6 +53,11 @@ automation::ErrorOr<uint64_t> FolderSize(const std::filesystem::path& folder);
 automation::ErrorOr<automation::FileDescriptor> OpenRegularFile(const std::filesystem::path& path,
                                                                 int flags);
 
+// Removes the file (or link: its name is not resolved) at `path`, whose
+// folder must be allowed. Errors: those of OpenAllowedEntry for the folder;
+// 53 when nothing or a folder is there.
+automation::Status RemoveFile(const std::filesystem::path& path);
+
 // The Automation date of a file time: days since 30 December 1899, in the
 // server's local time.
 automation::Variant DateOf(const struct timespec& time);

@@ -1,8 +1,6 @@
 #include "Components/Scripting/file_system_object.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -68,15 +66,7 @@ automation::ErrorOr<Ref<TextStreamObject>> FileSystemObject::CreateTextFile(
 }
 
 Status FileSystemObject::DeleteFile(const String& path, std::optional<bool>) {
-  ARBORA_TRY_ASSIGN(const automation::AllowedEntry entry,
-                    automation::OpenAllowedEntry(FileSystemPathOf(path)));
-  struct stat st {};
-  if (::fstatat(entry.folder.get(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-      S_ISDIR(st.st_mode)) {
-    return errors::FileNotFound();
-  }
-  if (::unlinkat(entry.folder.get(), entry.name.c_str(), 0) != 0) return errors::FromErrno(errno);
-  return Status();
+  return RemoveFile(FileSystemPathOf(path));
 }
 
 automation::ErrorOr<Ref<FolderObject>> FileSystemObject::CreateFolder(const String& path) {

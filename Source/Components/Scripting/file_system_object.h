@@ -41,7 +41,9 @@ class FileSystemObject final : public automation::DispatchObject<FileSystemObjec
                                               std::optional<int32_t> format);
   ErrorOr<Ref<TextStreamObject>> CreateTextFile(const String& path, std::optional<bool> overwrite,
                                                 std::optional<bool> unicode);
-  // 53 when no file is there (a folder included).
+  // 53 when no file is there (a folder included); a link is removed, not
+  // what it leads to. Force is accepted and has no effect: permissions are
+  // the server process's own.
   automation::Status DeleteFile(const String& path, std::optional<bool> force);
   // 58 when something is there already.
   ErrorOr<Ref<FolderObject>> CreateFolder(const String& path);

@@ -251,6 +251,11 @@ TEST_F(ScriptingLibrary, FolderListsItsFilesAndSubFoldersByName) {
   EXPECT_EQ(ErrorNumber(Call(*fso, u"GetFile", {T(u"tree/sub")})), 53);
   EXPECT_EQ(Text(Call(*fso, u"FileExists", {T(u"tree\\b.txt")})), u"True");
   EXPECT_EQ(Text(Call(*fso, u"FolderExists", {T(u"tree/b.txt")})), u"False");
+  // Removing a link removes the link only.
+  fs::create_symlink(Root() / "tree/a.asp", Root() / "tree/alias.asp");
+  ASSERT_TRUE(Call(*fso, u"DeleteFile", {T(u"tree/alias.asp")}).ok());
+  EXPECT_FALSE(fs::is_symlink(Root() / "tree/alias.asp"));
+  EXPECT_TRUE(fs::exists(Root() / "tree/a.asp"));
   ASSERT_TRUE(Call(*fso, u"DeleteFile", {T(u"tree/b.txt")}).ok());
   EXPECT_EQ(ErrorNumber(Call(*fso, u"DeleteFile", {T(u"tree/b.txt")})), 53);
   ASSERT_TRUE(Call(*fso, u"CreateFolder", {T(u"tree/new")}).ok());
