@@ -43,6 +43,8 @@ enum class VarType : uint16_t {
   // A flag over an element type: kArray | kVariant (0x200C) is an array of
   // variants, kArray | kByte (0x2011) an array of bytes.
   kArray = 0x2000,
+  kVariantArray = 0x200C,
+  kByteArray = 0x2011,
 };
 
 constexpr VarType ArrayOf(ArrayElement element) {

@@ -5,12 +5,14 @@
 #include "PageHost/bridge/bridged_object.h"
 #include "PageHost/bridge/call_assignment.h"
 #include "PageHost/bridge/enumerator_object.h"
+#include "PageHost/bridge/vb_array_object.h"
 
 namespace arbora::host {
 
 void InstallBridge(duk_context* ctx) {
   (void)bridge::Guarded(ctx, [ctx]() -> duk_ret_t {
     bridge::DefineEnumerator(ctx);
+    bridge::DefineVBArray(ctx);
     bridge::DefineCallAssignment(ctx);
     return 0;
   });

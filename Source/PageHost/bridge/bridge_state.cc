@@ -132,6 +132,7 @@ void BridgeState::ReleaseObjects(duk_context* ctx) {
   // which must find the slots already empty.
   std::vector<Held> held = std::exchange(held_, {});
   std::unordered_map<double, Enumeration> enumerations = std::exchange(enumerations_, {});
+  std::unordered_map<double, automation::SafeArray> arrays = std::exchange(arrays_, {});
   first_slot_ += static_cast<double>(held.size());
   slots_.clear();
   duk_push_heapptr(ctx, values_);
@@ -166,5 +167,18 @@ BridgeState::Enumeration* BridgeState::FindEnumeration(double id) {
 }
 
 void BridgeState::RemoveEnumeration(double id) { enumerations_.erase(id); }
+
+double BridgeState::AddArray(automation::SafeArray array) {
+  const double id = next_array_++;
+  arrays_.emplace(id, std::move(array));
+  return id;
+}
+
+const automation::SafeArray* BridgeState::FindArray(double id) const {
+  const auto it = arrays_.find(id);
+  return it == arrays_.end() ? nullptr : &it->second;
+}
+
+void BridgeState::RemoveArray(double id) { arrays_.erase(id); }
 
 }  // namespace arbora::host::bridge

@@ -16,7 +16,8 @@
 //
 // The BridgeState owns the one reference the bridge takes to each object a
 // script was given, in a slot numbered in the order the objects were
-// given; the enumerators of live Enumerator objects; and the classes
+// given; the enumerators of live Enumerator objects; the arrays scripts
+// hold (vb_array_object.h); and the classes
 // (bridged_class.h) of the objects it has seen. A script value holds only
 // its object's slot number, looked up here at every use, so a value that
 // outlives its object (in a finalizer that runs while the heap is
@@ -102,6 +103,14 @@ class BridgeState {
   // first use. Lives as long as the state.
   BridgedClass& ClassOf(duk_context* ctx, const automation::DispatchTable& table);
 
+  // Arrays handed to scripts (an opaque value each, and each VBArray made
+  // over one) are numbered the same way; the state keeps each one's own
+  // copy until its script value goes or the objects are released.
+  double AddArray(automation::SafeArray array);
+  // Null for a number that is not (or no longer) in use.
+  const automation::SafeArray* FindArray(double id) const;
+  void RemoveArray(double id);
+
   // Enumerations are numbered; a number is never reused in a heap.
   double AddEnumeration(Enumeration enumeration);
   // Null for a number that is not (or no longer) in use.
@@ -126,6 +135,8 @@ class BridgeState {
   std::unordered_map<const automation::DispatchTable*, std::unique_ptr<BridgedClass>> classes_;
   std::unordered_map<double, Enumeration> enumerations_;
   double next_enumeration_ = 1;
+  std::unordered_map<double, automation::SafeArray> arrays_;
+  double next_array_ = 1;
 };
 
 }  // namespace arbora::host::bridge

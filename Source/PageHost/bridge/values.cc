@@ -8,6 +8,7 @@
 #include "PageHost/bridge/bridged_object.h"
 #include "PageHost/bridge/engine_text.h"
 #include "PageHost/bridge/member_function.h"
+#include "PageHost/bridge/vb_array_object.h"
 
 namespace arbora::host::bridge {
 
@@ -26,6 +27,33 @@ Variant NumberVariant(double value) {
     return Variant::Long(static_cast<int32_t>(value));
   }
   return Variant::Double(value);
+}
+
+// A script Date is a count of milliseconds from 1970-01-01 UTC; a Date
+// variant counts days from 1899-12-30 with the time of day as the fraction
+// of the absolute value (so -1.25 is 1899-12-29 06:00). The variant's day
+// and time are read as UTC, both ways: no time zone is applied.
+constexpr double kMillisecondsPerDay = 86400000;
+constexpr double kDaysBefore1970 = 25569;
+
+double MillisecondsOf(double days) {
+  const double whole = std::trunc(days);
+  const double time = std::fabs(days - whole);
+  return std::round((whole - kDaysBefore1970 + time) * kMillisecondsPerDay);
+}
+
+double DaysOf(double milliseconds) {
+  const double day = std::floor(milliseconds / kMillisecondsPerDay);
+  const double time = (milliseconds - day * kMillisecondsPerDay) / kMillisecondsPerDay;
+  const double serial = day + kDaysBefore1970;
+  return serial < 0 ? serial - time : serial + time;
+}
+
+bool IsDate(duk_context* ctx, duk_idx_t index) {
+  duk_get_global_string(ctx, "Date");
+  const bool is_date = duk_is_function(ctx, -1) && duk_instanceof(ctx, index, -1);
+  duk_pop(ctx);
+  return is_date;
 }
 
 enum class Use { kArgument, kAssigned };
@@ -52,6 +80,21 @@ automation::Status VariantAt(duk_context* ctx, duk_idx_t index, Use use, Variant
     case DUK_TYPE_OBJECT:
       if (const BridgeState::Held* held = HeldAt(ctx, index)) {
         out = held->dispatch ? Variant::Object(held->dispatch) : Variant::Unknown(held->unknown);
+        return {};
+      }
+      if (const automation::SafeArray* array = ArrayAt(ctx, index)) {
+        out = Variant::Array(*array);
+        return {};
+      }
+      if (IsDate(ctx, index)) {
+        duk_dup(ctx, index);
+        duk_push_string(ctx, "getTime");
+        duk_call_prop(ctx, -2, 0);
+        const double milliseconds = duk_get_number(ctx, -1);
+        duk_pop_2(ctx);
+        // An invalid Date (NaN) has no day to give.
+        if (std::isnan(milliseconds)) break;
+        out = Variant::Date(DaysOf(milliseconds));
         return {};
       }
       if (IsPropertyReference(ctx, index)) {
@@ -108,6 +151,15 @@ void PushVariant(duk_context* ctx, const Variant& value) {
       duk_push_number(ctx, number.ok() ? *number : 0);
       return;
     }
+    case VarType::kDate:
+      duk_get_global_string(ctx, "Date");
+      duk_push_number(ctx, MillisecondsOf(v.date()));
+      duk_new(ctx, 1);
+      return;
+    case VarType::kVariantArray:
+    case VarType::kByteArray:
+      PushArray(ctx, v.array());
+      return;
     case VarType::kString:
       PushText(ctx, v.text());
       return;

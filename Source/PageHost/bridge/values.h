@@ -6,16 +6,19 @@
 // passed (Empty when assigned), null is Null, true/false are True (-1) and
 // False, a number is a Long when it is a whole number in the signed 32-bit
 // range (negative zero excepted) and a Double otherwise, a string is a
-// String, a value standing for an Automation object is that object, and a
-// property reference (member_function.h) is the property's value, read
-// then. Any other object or function is a type mismatch (13): a script's
-// own objects, and an object's methods, mean nothing to an Automation
+// String, a Date a Date (its UTC day and time; an invalid Date is a type
+// mismatch), an opaque array value (vb_array_object.h) its array, a value
+// standing for an Automation object is that object, and a property
+// reference (member_function.h) is the property's value, read then. Any
+// other object or function is a type mismatch (13): a script's own objects
+// and arrays, and an object's methods, mean nothing to an Automation
 // object.
 //
 // Automation to script: Empty is undefined, Null null, Boolean a boolean,
-// Integer, Long and Double numbers, String a string, an object its value
-// (Nothing is null), an IUnknown the value PushUnknown gives, and an Error
-// (the omitted marker included) undefined.
+// Integer, Long, Single, Double, Currency and Byte numbers, Date a Date
+// (read as UTC), String a string, an array an opaque array value, an object
+// its value (Nothing is null), an IUnknown the value PushUnknown gives, and
+// an Error (the omitted marker included) undefined.
 
 #include "Automation/status.h"
 #include "Automation/variant.h"

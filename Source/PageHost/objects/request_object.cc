@@ -181,10 +181,8 @@ ErrorOr<Variant> RequestObject::BinaryRead(const Variant& count) {
   const std::string_view rest = std::string_view(request->body).substr(binary_read_at_);
   const std::string_view bytes = rest.substr(0, static_cast<size_t>(wanted));
   binary_read_at_ += bytes.size();
-  String text;
-  text.reserve(bytes.size());
-  for (const char byte : bytes) text += static_cast<char16_t>(static_cast<unsigned char>(byte));
-  return Variant::Text(std::move(text));
+  return Variant::Array(automation::SafeArray::Bytes(
+      std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())));
 }
 
 }  // namespace arbora::host

@@ -13,8 +13,8 @@
 //                                   has it
 //   TotalBytes                      the body's length
 //   BinaryRead(count)               the body's next `count` bytes (fewer
-//                                   at its end), each byte one character
-//                                   of the text returned (U+0000..U+00FF)
+//                                   at its end) as a Byte array
+//                                   (subscripts from 0)
 //
 // The form is the body of a request whose content type is
 // application/x-www-form-urlencoded, parsed like a query string, or

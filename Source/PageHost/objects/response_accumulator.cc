@@ -165,6 +165,17 @@ Status ResponseAccumulator::Write(std::string_view utf8) {
   const size_t before = body_.size();
   encoder_.Append(utf8, body_);
   // Measured once converted: a code page can shrink or grow the text.
+  return Appended(before);
+}
+
+Status ResponseAccumulator::WriteBytes(std::string_view bytes) {
+  if (ended_ || bytes.empty()) return Status();
+  const size_t before = body_.size();
+  body_.append(bytes);
+  return Appended(before);
+}
+
+Status ResponseAccumulator::Appended(size_t before) {
   if (bytes_sent_ + body_.size() > max_body_) {
     body_.resize(before);
     return page_errors::ResponseTooLarge(max_body_);

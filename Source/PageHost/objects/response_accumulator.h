@@ -157,6 +157,8 @@ class ResponseAccumulator {
   // body would pass max_body() (nothing of `utf8` is kept); the sink's,
   // when it flushes.
   automation::Status Write(std::string_view utf8);
+  // Appends bytes as they are, past the code page; otherwise as Write.
+  automation::Status WriteBytes(std::string_view bytes);
   // See the top of the file. Errors: the sink's.
   automation::Status Flush();
   // Drops the body written since the last flush. Errors: buffering-off.
@@ -189,6 +191,9 @@ class ResponseAccumulator {
   size_t bytes_sent() const { return bytes_sent_; }
 
  private:
+  // Checks the body's limit after an append that started at `before`
+  // (undoing it past the limit), then flushes when buffering is off.
+  automation::Status Appended(size_t before);
   // The failure for `member` changing the head once it is committed.
   automation::Status CheckHeadOpen(std::string_view member) const;
 

@@ -97,6 +97,8 @@ const TableFor<ResponseObject>& ResponseObject::Table() {
           .Get<&ResponseObject::Cookies>()
           .Member("IsClientConnected", 13, Type::Boolean())
           .Get<&ResponseObject::IsClientConnected>()
+          .Member("BinaryWrite", 14, Type::None(), {{"Data", Type::Variant()}})
+          .Method<&ResponseObject::BinaryWrite>()
           .Build();
   return table;
 }
@@ -105,6 +107,14 @@ Status ResponseObject::Write(const Variant& value) {
   if (value.IsEmpty() || value.IsNull()) return Status();
   ARBORA_TRY_ASSIGN(const String text, automation::ToString(value));
   return output_.Write(automation::ToUtf8(text));
+}
+
+Status ResponseObject::BinaryWrite(const Variant& data) {
+  if (data.IsEmpty() || data.IsNull()) return Status();
+  if (data.type() != automation::VarType::kByteArray) return automation::errors::TypeMismatch();
+  const std::span<const uint8_t> bytes = data.array().bytes();
+  return output_.WriteBytes(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 Status ResponseObject::WriteUtf8(std::string_view utf8) noexcept {

@@ -4,6 +4,9 @@
 //
 //   Write(value)         appends the value's text, converted to the
 //                        CodePage (Empty and Null write nothing)
+//   BinaryWrite(data)    appends a Byte array's bytes as they are, past
+//                        the CodePage (Empty and Null write nothing, any
+//                        other value is a type mismatch)
 //   ContentType          "text/html" by default; sent with "; charset=" and
 //                        the CharSet
 //   CharSet              the charset name sent, "utf-8" by default; setting
@@ -59,6 +62,7 @@ class ResponseObject final
 
  private:
   automation::Status Write(const automation::Variant& value);
+  automation::Status BinaryWrite(const automation::Variant& data);
   automation::ErrorOr<automation::String> ContentType();
   automation::Status SetContentType(const automation::String& value);
   automation::ErrorOr<automation::String> CharSet();

@@ -13,18 +13,15 @@ using automation::ErrorOr;
 using automation::Status;
 using automation::String;
 using automation::Variant;
-using automation::VarType;
 
 Status CheckStorable(const String& key, const Variant& value) {
-  const VarType type = value.type();
-  if (type == VarType::kError || type == VarType::kUnknown) {
-    return state_errors::ValueRefused(u"Application", key);
-  }
-  if (type == VarType::kDispatch && !value.IsNothing()) {
+  const Holds holds = WhatItHolds(value);
+  if (holds == Holds::kRefused) return state_errors::ValueRefused(u"Application", key);
+  if (holds == Holds::kObject) {
     return state_errors::ObjectRefused(
         u"Application", key,
-        u"the Application holds only texts, numbers, Booleans, Empty, Null and Nothing (an "
-        u"object belongs to the thread of the page that made it)");
+        u"the Application holds only texts, numbers, dates, Booleans, Empty, Null, Nothing and "
+        u"arrays of these (an object belongs to the thread of the page that made it)");
   }
   return Status();
 }

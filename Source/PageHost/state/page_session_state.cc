@@ -15,7 +15,6 @@ using automation::ErrorOr;
 using automation::Status;
 using automation::String;
 using automation::Variant;
-using automation::VarType;
 
 // What a session id looks like; anything else is not even looked up.
 bool LooksLikeSessionId(std::string_view id) {
@@ -83,14 +82,13 @@ Status PageSessionState::Put(const Variant& key, const Variant& value) {
   } else {
     ARBORA_TRY_ASSIGN(name, values.KeyAt(static_cast<int32_t>(k.position + 1)));
   }
-  const VarType type = value.type();
-  if (type == VarType::kError || type == VarType::kUnknown) {
-    return state_errors::ValueRefused(u"Session", name);
-  }
-  if (type == VarType::kDispatch && !value.IsNothing() && !store_.keeps_objects()) {
+  const Holds holds = WhatItHolds(value);
+  if (holds == Holds::kRefused) return state_errors::ValueRefused(u"Session", name);
+  if (holds == Holds::kObject && !store_.keeps_objects()) {
     return state_errors::ObjectRefused(
         u"Session", name,
-        u"sessions kept outside the process hold only texts, numbers, Booleans, Empty and Null");
+        u"sessions kept outside the process hold only texts, "
+        u"numbers, dates, Booleans, Empty, Null and arrays of these");
   }
   values.Put(std::move(name), value);
   return Status();

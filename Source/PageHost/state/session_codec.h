@@ -6,9 +6,11 @@
 // checks every length and tag and never builds more than the bytes hold;
 // anything else is refused, not guessed at.
 //
-// Values: Empty, Null, Boolean, Integer, Long, Double (bit-exact), String
-// and Nothing. Objects and other types are refused when stored (the
-// session's Put), so EncodeSession never sees them. Pure functions, safe on
+// Values: Empty, Null, Boolean, Integer, Long, Byte, Single, Double, Date
+// (the last three bit-exact), Currency, String, Nothing and arrays of these
+// (arrays of arrays included, with their bounds). Objects and other types
+// are refused when stored (the session's Put), so EncodeSession never sees
+// them. Pure functions, safe on
 // any thread.
 
 #include <optional>

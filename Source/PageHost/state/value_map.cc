@@ -1,5 +1,7 @@
 #include "PageHost/state/value_map.h"
 
+#include <algorithm>
+
 #include "Automation/errors.h"
 #include "Base/ascii.h"
 #include "PageHost/objects/collection_key.h"
@@ -91,6 +93,27 @@ Status ValueMap::RemoveKey(const Variant& key) {
 ErrorOr<String> ValueMap::KeyAt(int32_t index) const {
   ARBORA_TRY_ASSIGN(const size_t position, PositionIn(index, entries_.size()));
   return entries_[position].first;
+}
+
+Holds WhatItHolds(const automation::Variant& value) {
+  using automation::VarType;
+  switch (value.type()) {
+    case VarType::kError:
+    case VarType::kUnknown:
+      return Holds::kRefused;
+    case VarType::kDispatch:
+      return value.IsNothing() ? Holds::kPlainValues : Holds::kObject;
+    case VarType::kVariantArray: {
+      Holds worst = Holds::kPlainValues;
+      for (const automation::Variant& element : value.array().variants()) {
+        worst = std::max(worst, WhatItHolds(element));
+        if (worst == Holds::kRefused) break;
+      }
+      return worst;
+    }
+    default:
+      return Holds::kPlainValues;
+  }
 }
 
 }  // namespace arbora::host

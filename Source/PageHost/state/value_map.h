@@ -51,6 +51,12 @@ class ValueMap {
   std::unordered_map<automation::String, size_t> index_;
 };
 
+// What a value to be kept holds at worst, array elements (and arrays in
+// them) included: an Error or an Unknown is refused anywhere; an object
+// other than Nothing is kept only where objects may be.
+enum class Holds { kPlainValues, kObject, kRefused };
+Holds WhatItHolds(const automation::Variant& value);
+
 // The key a Contents member was given: a name, or a 1-based position.
 struct ValueKey {
   std::optional<automation::String> name;

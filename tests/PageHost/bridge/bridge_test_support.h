@@ -196,6 +196,11 @@ inline ErrorOr<String> Widget::TypeOf(const Variant& arg) {
       return String(v.object() == this ? u"Object:self" : u"Object");
     case VarType::kUnknown:
       return String(u"Unknown");
+    case VarType::kDate:
+      return u"Date:" + automation::ToString(v).value();
+    case VarType::kVariantArray:
+    case VarType::kByteArray:
+      return u"Array:" + automation::DecimalText(static_cast<int32_t>(v.type()));
     default:
       return String(u"Other");
   }
@@ -215,6 +220,21 @@ inline ErrorOr<Variant> Widget::Sample(const String& kind) {
   if (kind == u"missing") return Variant::Missing();
   if (kind == u"error")
     return Variant::Error(automation::errors::CodeOf(automation::errors::Number::kOverflow));
+  if (kind == u"currency") return Variant::Currency(15000);
+  if (kind == u"date") return Variant::Date(45650.5);  // 2024-12-24 12:00
+  if (kind == u"bytes") {
+    const uint8_t bytes[] = {1, 2, 255};
+    return Variant::Array(automation::SafeArray::Bytes(bytes));
+  }
+  if (kind == u"grid") {
+    // (1 To 2, 0 To 1): "a" "b" in the first column, "c" "d" in the second.
+    const automation::ArrayBound bounds[] = {{1, 2}, {0, 2}};
+    ARBORA_TRY_ASSIGN(automation::SafeArray grid,
+                      automation::SafeArray::Create(automation::ArrayElement::kVariant, bounds));
+    const char16_t* const texts[] = {u"a", u"b", u"c", u"d"};
+    for (size_t i = 0; i < 4; ++i) grid.mutable_variants()[i] = Variant::Text(texts[i]);
+    return Variant::Array(std::move(grid));
+  }
   if (kind == u"enumerator") {
     return Variant::Unknown(
         Ref<IUnknown>(automation::MakeEnumerator({Variant::Long(1), Variant::Long(2)})));

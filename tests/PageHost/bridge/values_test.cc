@@ -74,6 +74,40 @@ TEST_F(ValuesTest, AutomationValuesInScripts) {
   }
 }
 
+TEST_F(ValuesTest, DatesCrossAsDatesReadAsUtc) {
+  EXPECT_EQ(Output("out(w.TypeOf(new Date(Date.UTC(2024, 11, 24, 15, 4, 5))));"
+                   // Before 1899-12-30 the time still counts forward within its day.
+                   "out(w.TypeOf(new Date(Date.UTC(1899, 11, 29, 6))));"
+                   "try { w.TypeOf(new Date(NaN)); } catch (e) { out(e.number); }"),
+            "Date:12/24/2024 3:04:05 PM;Date:12/29/1899 6:00:00 AM;-2146828275;");
+  EXPECT_EQ(Output("var d = w.Sample('date'); out(d instanceof Date); out(d.toISOString());"
+                   "var times = [Date.UTC(2024, 11, 24, 15, 4, 5), Date.UTC(1899, 11, 29, 6),"
+                   "             Date.UTC(1, 0, 1), Date.UTC(1970, 0, 1, 0, 0, 0, 1)];"
+                   "for (var i = 0; i < times.length; ++i) {"
+                   "  w.Value = new Date(times[i]); out(w.Value.getTime() === times[i]);"
+                   "}"),
+            "true;2024-12-24T12:00:00.000Z;true;true;true;true;");
+  EXPECT_EQ(Output("var c = w.Sample('currency'); out(typeof c + ' ' + c);"), "number 1.5;");
+}
+
+TEST_F(ValuesTest, ArraysReachScriptsThroughVBArray) {
+  EXPECT_EQ(Output("var g = w.Sample('grid'); var a = new VBArray(g);"
+                   "out(a.dimensions()); out(a.lbound() + ':' + a.ubound(1));"
+                   "out(a.lbound(2) + ':' + a.ubound(2)); out(a.getItem(2, 0) + a.getItem(1, 1));"
+                   "out(a.toArray().join(','));"
+                   // Passed back, the opaque value is the array again.
+                   "w.Value = g; out(w.TypeOf(w.Value)); out(VBArray(w.Value).getItem(2, 1));"
+                   "out(new VBArray(w.Sample('bytes')).toArray().join(','));"
+                   "out(w.TypeOf(w.Sample('bytes')));"),
+            "2;1:2;0:1;bc;a,b,c,d;Array:8204;d;1,2,255;Array:8209;");
+  EXPECT_EQ(Output("try { new VBArray([1]); } catch (e) { out(e.name); }"
+                   "var a = new VBArray(w.Sample('grid'));"
+                   "try { a.ubound(3); } catch (e) { out(e.number); }"
+                   "try { a.getItem(0, 0); } catch (e) { out(e.number); }"
+                   "try { a.getItem(1); } catch (e) { out(e.number); }"),
+            "TypeError;-2146828279;-2146828279;-2146828279;");
+}
+
 TEST_F(ValuesTest, AssignedValuesAndTheirReadBack) {
   EXPECT_EQ(Output("w.Value = undefined; out(w.TypeOf(w.Value)); out(w.Value);"
                    "w.Value = 7; out(w.Value + 1); w.Value = 0.5; out(w.Value * 2);"

@@ -102,12 +102,18 @@ TEST(MultipartRequest, TextPartsAreTheFormAndTheBodyIsReadOneWayOnly) {
   }
   PageSession page(data, SiteRoot());
   IDispatch& request = *page.request();
-  EXPECT_EQ(TextOf(Get(request, u"BinaryRead", {Variant::Long(8)})), "preamble");
-  // Bytes past ASCII come as characters of the same value.
-  const automation::String rest = Get(request, u"BinaryRead", {Variant::Long(100000)}).text();
-  EXPECT_EQ(rest.size(), kBody.size() - 8);
-  EXPECT_EQ(rest[kBody.find('\xC3') - 8], u'\u00C3');
-  EXPECT_EQ(TextOf(Get(request, u"BinaryRead", {Variant::Long(1)})), "");
+  // Byte arrays holding the body's bytes unchanged, in turn.
+  auto bytes_of = [](const Variant& v) {
+    EXPECT_EQ(v.type(), automation::VarType::kByteArray);
+    if (v.type() != automation::VarType::kByteArray) return std::string();
+    const auto bytes = v.array().bytes();
+    return std::string(bytes.begin(), bytes.end());
+  };
+  EXPECT_EQ(bytes_of(Get(request, u"BinaryRead", {Variant::Long(8)})), "preamble");
+  EXPECT_EQ(bytes_of(Get(request, u"BinaryRead", {Variant::Long(100000)})), kBody.substr(8));
+  const Variant none = Get(request, u"BinaryRead", {Variant::Long(1)});
+  EXPECT_EQ(bytes_of(none), "");
+  EXPECT_EQ(none.array().upper(0), -1);
   EXPECT_FALSE(Call(request, u"Form", {T("title")}).ok());
   EXPECT_FALSE(Call(request, u"Item", {T("title")}).ok());
   EXPECT_FALSE(Call(request, u"BinaryRead", {Variant::Long(-1)}).ok());

@@ -121,6 +121,13 @@ TEST_F(RedisSessions, TwoHostsShareASession) {
   EXPECT_NE(IdOf(after.session_cookie), id);
 }
 
+TEST_F(RedisSessions, DatesCurrencyAndArraysKeepTheirSubtypesAcrossHosts) {
+  ServeSecond();
+  const std::string id = IdOf(Fetch("/types.asp?set=1").session_cookie);
+  EXPECT_EQ(FetchSecond("/types.asp", id),
+            "Date 12/24/2024 3:04:05 PM|Currency 1.5|Variant()2twoByteSingle\n");
+}
+
 TEST_F(RedisSessions, OneRequestOfASessionAtATimeAcrossHosts) {
   ServeSecond();
   const std::string id = IdOf(Fetch("/count.asp").session_cookie);
@@ -161,6 +168,21 @@ TEST(SessionCodec, RoundTripsEveryKeptTypeAndRefusesForgeries) {
   record.values.Put(u"pi", automation::Variant::Double(3.141592653589793));
   record.values.Put(u"text", automation::Variant::Text(u"a;b\n\u00e9"));
   record.values.Put(u"nothing", automation::Variant::Object(nullptr));
+  record.values.Put(u"when", automation::Variant::Date(45650.627835648145));
+  record.values.Put(u"price", automation::Variant::Currency(-15001));
+  record.values.Put(u"half", automation::Variant::Single(0.5f));
+  record.values.Put(u"byte", automation::Variant::Byte(200));
+  {
+    // (1 To 2, -1 To 0), holding a Byte array, a Variant array and nothing.
+    const automation::ArrayBound bounds[] = {{1, 2}, {-1, 2}};
+    automation::SafeArray grid =
+        automation::SafeArray::Create(automation::ArrayElement::kVariant, bounds).value();
+    const uint8_t raw[] = {0, 59, 255};
+    grid.mutable_variants()[0] = automation::Variant::Array(automation::SafeArray::Bytes(raw));
+    grid.mutable_variants()[3] = automation::Variant::Array(
+        automation::SafeArray::Vector({automation::Variant::Text(u"x")}));
+    record.values.Put(u"grid", automation::Variant::Array(std::move(grid)));
+  }
   const std::string bytes = EncodeSession(record);
   std::optional<SessionRecord> back = DecodeSession(bytes);
   ASSERT_TRUE(back);
@@ -170,6 +192,11 @@ TEST(SessionCodec, RoundTripsEveryKeptTypeAndRefusesForgeries) {
   EXPECT_EQ(EncodeSession(*back), bytes);
   EXPECT_EQ(back->values.Find(u"pi")->double_value(), 3.141592653589793);
   EXPECT_TRUE(back->values.Find(u"nothing")->IsNothing());
+  const automation::Variant& grid = *back->values.Find(u"grid");
+  ASSERT_EQ(grid.type(), automation::VarType::kVariantArray);
+  EXPECT_EQ(grid.array().bound(1), (automation::ArrayBound{-1, 2}));
+  EXPECT_EQ(grid.array().variants()[0].array().bytes()[1], 59);
+  EXPECT_EQ(back->values.Find(u"price")->type(), automation::VarType::kCurrency);
 
   for (size_t cut = 0; cut + 1 < bytes.size(); cut += 3) {
     // Every prefix either is a whole record of fewer values or is refused.
@@ -178,9 +205,14 @@ TEST(SessionCodec, RoundTripsEveryKeptTypeAndRefusesForgeries) {
       EXPECT_LT(partial->values.size(), record.values.size());
     }
   }
-  for (const char* forged : {"", "arbora-session 2\n1;0;0;", "arbora-session 1\n0;0;0;",
-                             "arbora-session 1\n1;0;0;3;keyX", "arbora-session 1\n1;0;0;1;kS99;ab",
-                             "arbora-session 1\n1;0;0;1;kL99999999999;"}) {
+  for (const char* forged :
+       {"", "arbora-session 2\n1;0;0;", "arbora-session 1\n0;0;0;",
+        "arbora-session 1\n1;0;0;3;keyX", "arbora-session 1\n1;0;0;1;kS99;ab",
+        "arbora-session 1\n1;0;0;1;kL99999999999;",
+        // Arrays claiming more elements than bytes follow, another
+        // element type, too many dimensions, a short byte run.
+        "arbora-session 1\n1;0;0;1;kA12;1;0;1000000;EE", "arbora-session 1\n1;0;0;1;kA3;1;0;1;E",
+        "arbora-session 1\n1;0;0;1;kA12;61;", "arbora-session 1\n1;0;0;1;kA17;1;0;3;3;ab"}) {
     EXPECT_FALSE(DecodeSession(forged)) << forged;
   }
 }

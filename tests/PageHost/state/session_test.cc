@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "Automation/date_text.h"
 #include "state_site.h"
 
 namespace arbora::host {
@@ -41,6 +42,26 @@ TEST_F(Session, VBScriptPagesShareSessionAndApplication) {
   const std::string id = IdOf(first.session_cookie);
   EXPECT_EQ(Fetch("/vbsession.asp", id).body, "2/2\n");
   EXPECT_EQ(Fetch("/vbsession.asp").body, "1/3\n");
+}
+
+TEST_F(Session, DatesCurrencyAndArraysKeepTheirSubtypes) {
+  ServeWith(nullptr);
+  const Answer first = Fetch("/types.asp?set=1");
+  const char* const kExpected = "Date 12/24/2024 3:04:05 PM|Currency 1.5|Variant()2twoByteSingle\n";
+  EXPECT_EQ(first.body, kExpected);
+  EXPECT_EQ(Fetch("/types.asp", IdOf(first.session_cookie)).body, kExpected);
+}
+
+TEST_F(Session, ResponseWritesDatesAndCurrencyAsText) {
+  ServeWith(nullptr);
+  const std::string body = Fetch("/now.asp").body;
+  const size_t bar = body.find('|');
+  ASSERT_NE(bar, std::string::npos) << body;
+  // Date text ("12/24/2024 3:04:05 PM"), not the day count of a Double.
+  double now = 0;
+  EXPECT_TRUE(automation::ParseDateText(automation::FromUtf8(body.substr(0, bar)), &now)) << body;
+  EXPECT_EQ(body.substr(0, bar).find('.'), std::string::npos) << body;
+  EXPECT_EQ(body.substr(bar), "|1.5\n");
 }
 
 TEST_F(Session, ContentsCollection) {

@@ -233,7 +233,7 @@ Status IsObject(Interpreter&, std::span<Value> args, Value* out) {
   return Status();
 }
 Status IsArray(Interpreter&, std::span<Value> args, Value* out) {
-  *out = Value::Bool(args[0].is(Type::kArray));
+  *out = Value::Bool(args[0].is(Type::kArray) || args[0].is(Type::kByteArray));
   return Status();
 }
 
@@ -288,6 +288,9 @@ Status TypeName(Interpreter&, std::span<Value> args, Value* out) {
     case Type::kArray:
       name = u"Variant()";
       break;
+    case Type::kByteArray:
+      name = u"Byte()";
+      break;
     case Type::kObject:
       if (!v.object()) {
         name = u"Nothing";
@@ -315,12 +318,20 @@ Status MakeArray(Interpreter&, std::span<Value> args, Value* out) {
 
 Status Bound(std::span<Value> args, Value* out, bool upper) {
   const Value& v = args[0];
-  if (!v.is(Type::kArray))
+  if (!v.is(Type::kArray) && !v.is(Type::kByteArray))
     return errors::Runtime(errors::kTypeMismatch, upper ? u"UBound" : u"LBound");
   int32_t dimension = 1;
   if (Given(args, 1)) {
     Value d = args[1];
     ARBORA_TRY_ASSIGN(dimension, ToLong(d));
+  }
+  if (v.is(Type::kByteArray)) {
+    const automation::SafeArray& a = v.bytes();
+    if (dimension < 1 || dimension > a.dimensions()) {
+      return errors::Runtime(errors::kSubscriptOutOfRange);
+    }
+    *out = Value::Long(upper ? a.upper(dimension - 1) : a.bound(dimension - 1).lower);
+    return Status();
   }
   const ArrayRep& a = *v.array();
   if (dimension < 1 || dimension > a.dimensions()) {

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <string>
 
 #include "Automation/variant.h"
 #include "Base/ascii.h"
@@ -12,32 +11,6 @@
 namespace arbora::vbscript {
 
 namespace {
-
-String Widen(const std::string& s) { return String(s.begin(), s.end()); }
-
-String SingleText(float f) {
-  if (f == 0) return u"0";
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.7G", static_cast<double>(f));
-  std::string s = buf;
-  // %G keeps a two-digit exponent; the language writes E+20 / E-05 alike.
-  return Widen(s);
-}
-
-String CurrencyText(int64_t c) {
-  const bool negative = c < 0;
-  const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(c) : static_cast<uint64_t>(c);
-  std::string s = std::to_string(magnitude / 10000);
-  uint64_t fraction = magnitude % 10000;
-  if (fraction) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, ".%04llu", static_cast<unsigned long long>(fraction));
-    std::string f = buf;
-    while (f.back() == '0') f.pop_back();
-    s += f;
-  }
-  return Widen(negative ? "-" + s : s);
-}
 
 // Text as a number: the runtime's reader, which every numeric conversion of
 // the platform shares, so "&HFF", " 12 " and "1e3" mean the same here.
@@ -157,10 +130,10 @@ Status AppendText(const Value& value, String* out) {
       *out += automation::DoubleText(v.real());
       return Status();
     case Type::kSingle:
-      *out += SingleText(static_cast<float>(v.real()));
+      *out += automation::SingleText(static_cast<float>(v.real()));
       return Status();
     case Type::kCurrency:
-      *out += CurrencyText(v.integer());
+      *out += automation::CurrencyText(v.integer());
       return Status();
     case Type::kDate:
       *out += DateText(v.real());

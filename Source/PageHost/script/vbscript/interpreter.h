@@ -60,7 +60,9 @@ class ArgList {
 };
 
 // Value <-> Automation variant, at the boundary of every dispatch call.
-// Currency, Single and Byte cross as Double and Integer, Dates as Double.
+// Every subtype crosses as itself; arrays element by element (an object's
+// array comes in with its subscripts starting at 0), byte arrays as they
+// are. ToVariant fails with 458 for a value Automation cannot carry.
 automation::ErrorOr<automation::Variant> ToVariant(const Value& v);
 Value FromVariant(const automation::Variant& v);
 

@@ -2,6 +2,8 @@
 // Automation objects, and the conversions at the Automation boundary.
 
 #include <cmath>
+#include <span>
+#include <vector>
 
 #include "Automation/errors.h"
 #include "Automation/unknown.h"
@@ -43,6 +45,35 @@ Status AsScriptError(Status s) {
       return s;
   }
 }
+// Arrays cross element by element (arrays of arrays included), with
+// dimension 1 first on both sides.
+automation::ErrorOr<Variant> ArrayToVariant(const ArrayRep& array) {
+  std::vector<automation::ArrayBound> bounds;
+  bounds.reserve(array.dimensions());
+  for (int32_t upper : array.uppers()) bounds.push_back({0, static_cast<uint32_t>(upper + 1)});
+  ARBORA_TRY_ASSIGN(automation::SafeArray out,
+                    automation::SafeArray::Create(automation::ArrayElement::kVariant, bounds));
+  const std::span<Variant> elements = out.mutable_variants();
+  for (size_t i = 0; i < elements.size(); ++i) {
+    ARBORA_TRY_ASSIGN(elements[i], ToVariant(array.at(i)));
+  }
+  return Variant::Array(std::move(out));
+}
+
+// The language's arrays all start at 0: an object's array with other lower
+// bounds keeps its shape and its elements' order, its subscripts start at 0.
+Value ArrayFromVariant(const automation::SafeArray& array) {
+  std::vector<int32_t> uppers;
+  uppers.reserve(array.dimensions());
+  for (int d = 0; d < array.dimensions(); ++d) {
+    uppers.push_back(static_cast<int32_t>(array.bound(d).count) - 1);
+  }
+  auto out = automation::MakeRef<ArrayRep>(std::move(uppers));
+  const std::span<const Variant> elements = array.variants();
+  for (size_t i = 0; i < elements.size(); ++i) out->at(i) = FromVariant(elements[i]);
+  return Value::Array(std::move(out));
+}
+
 }  // namespace
 
 automation::ErrorOr<Variant> ToVariant(const Value& value) {
@@ -55,22 +86,29 @@ automation::ErrorOr<Variant> ToVariant(const Value& value) {
     case Type::kBoolean:
       return Variant::Boolean(static_cast<int16_t>(v.integer()));
     case Type::kInteger:
-    case Type::kByte:
       return Variant::Integer(static_cast<int16_t>(v.integer()));
+    case Type::kByte:
+      return Variant::Byte(static_cast<uint8_t>(v.integer()));
     case Type::kLong:
       return Variant::Long(static_cast<int32_t>(v.integer()));
     case Type::kSingle:
+      return Variant::Single(static_cast<float>(v.real()));
     case Type::kDouble:
-    case Type::kDate:
       return Variant::Double(v.real());
+    case Type::kDate:
+      return Variant::Date(v.real());
     case Type::kCurrency:
-      return Variant::Double(CurrencyToDouble(v.integer()));
+      return Variant::Currency(v.integer());
     case Type::kString:
       return Variant::Text(v.text());
     case Type::kObject:
       return Variant::Object(Ref<IDispatch>(v.object()));
     case Type::kError:
       return Variant::Error(static_cast<automation::StatusCode>(v.integer()));
+    case Type::kByteArray:
+      return Variant::Array(v.bytes());
+    case Type::kArray:
+      return ArrayToVariant(*v.array());
     default:
       return errors::Runtime(458);
   }
@@ -85,8 +123,16 @@ Value FromVariant(const Variant& variant) {
       return Value::Integer(v.integer());
     case automation::VarType::kLong:
       return Value::Long(v.long_value());
+    case automation::VarType::kSingle:
+      return Value::Single(v.single_value());
     case automation::VarType::kDouble:
       return Value::Double(v.double_value());
+    case automation::VarType::kCurrency:
+      return Value::Currency(v.currency());
+    case automation::VarType::kDate:
+      return Value::Date(v.date());
+    case automation::VarType::kByte:
+      return Value::Byte(v.byte());
     case automation::VarType::kString:
       return Value::Text(v.text());
     case automation::VarType::kDispatch:
@@ -101,6 +147,10 @@ Value FromVariant(const Variant& variant) {
       return d.ok() ? Value::Object(std::move(*d))
                     : Value::Error(automation::errors::kNoInterfaceCode);
     }
+    case automation::VarType::kVariantArray:
+      return ArrayFromVariant(v.array());
+    case automation::VarType::kByteArray:
+      return Value::ByteArray(v.array());
     default:
       return Value();
   }
@@ -235,20 +285,42 @@ Status Interpreter::CallHost(const Expr& e, Frame& f, Value* out) {
 
 Status Interpreter::Dispatch(IDispatch* object, DispId id, InvokeKind kind, std::span<Value> args,
                              Value* result) {
-  std::vector<Variant> variants;
-  variants.reserve(args.size());
-  for (const Value& a : args) {
+  // A variable goes by reference: its argument is a writable reference to a
+  // slot that holds a read-only reference to the variable's value. A member
+  // that writes to the argument replaces the slot, so a slot that is no
+  // longer a reference afterwards says what to store back. Sized before any
+  // pointer into it is taken.
+  auto goes_by_reference = [](const Value& a) { return a.is(Type::kReference) && !a.IsMissing(); };
+  std::vector<Variant> variants(args.size());
+  size_t by_reference = 0;
+  for (const Value& a : args) by_reference += goes_by_reference(a) ? 1 : 0;
+  std::vector<Variant> values(by_reference);
+  std::vector<Variant> slots(by_reference);
+  for (size_t i = 0, r = 0; i < args.size(); ++i) {
+    const Value& a = args[i];
     if (a.IsMissing()) {
-      variants.push_back(Variant::Missing());
+      variants[i] = Variant::Missing();
       continue;
     }
     ARBORA_TRY_ASSIGN(Variant v, ToVariant(a));
-    variants.push_back(std::move(v));
+    if (!goes_by_reference(a)) {
+      variants[i] = std::move(v);
+      continue;
+    }
+    values[r] = std::move(v);
+    slots[r] = Variant::Reference(&values[r]);
+    variants[i] = Variant::WritableReference(&slots[r]);
+    ++r;
   }
   Variant out;
   const Ref<IDispatch> hold(object);
   Status s = object->Invoke(id, kind, variants, result ? &out : nullptr);
   if (!s.ok()) return AsScriptError(std::move(s));
+  for (size_t i = 0, r = 0; i < args.size(); ++i) {
+    if (!goes_by_reference(args[i])) continue;
+    if (!slots[r].is_reference()) *args[i].target() = FromVariant(slots[r]);
+    ++r;
+  }
   if (result) *result = FromVariant(out);
   return Status();
 }

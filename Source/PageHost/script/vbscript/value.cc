@@ -26,6 +26,12 @@ Value Value::Array(automation::Ref<ArrayRep> array) {
   return v;
 }
 
+Value Value::ByteArray(automation::SafeArray bytes) {
+  Value v(Type::kByteArray);
+  v.u_.bytes = automation::MakeRef<ByteArrayRep>(std::move(bytes)).Leak();
+  return v;
+}
+
 bool Value::IsMissing() const noexcept {
   const Value& v = Deref();
   return v.type_ == Type::kError && v.u_.i == automation::errors::kParamNotFoundCode;
@@ -58,6 +64,9 @@ void Value::Retain() noexcept {
     case Type::kArray:
       u_.array->AddRef();
       break;
+    case Type::kByteArray:
+      u_.bytes->AddRef();
+      break;
     default:
       break;
   }
@@ -73,6 +82,9 @@ void Value::DropSlow() noexcept {
       break;
     case Type::kArray:
       u_.array->Release();
+      break;
+    case Type::kByteArray:
+      u_.bytes->Release();
       break;
     default:
       break;

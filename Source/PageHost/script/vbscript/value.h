@@ -23,6 +23,7 @@
 
 #include "Automation/dispatch.h"
 #include "Automation/ref.h"
+#include "Automation/safe_array.h"
 #include "Automation/text.h"
 
 namespace arbora::vbscript {
@@ -46,10 +47,12 @@ enum class Type : uint16_t {
   kBoolean = 11,
   kByte = 17,
   kArray = 0x200C,      // an array of variants
+  kByteArray = 0x2011,  // an array of bytes, as objects hand them out
   kReference = 0x4000,  // internal: a by-reference parameter's slot
 };
 
 class ArrayRep;
+class ByteArrayRep;
 
 // Shared text. The count is atomic: a program's literals are copied by
 // every thread that runs the program.
@@ -99,6 +102,8 @@ class Value {
   // The marker of an omitted argument.
   static Value Missing();
   static Value Array(automation::Ref<ArrayRep> array);
+  // REQUIRES: bytes.element() is kByte.
+  static Value ByteArray(automation::SafeArray bytes);
   // REQUIRES: target outlives the result and is not itself a reference.
   static Value Reference(Value* target) {
     Value v(Type::kReference);
@@ -119,6 +124,8 @@ class Value {
   TextRep* text_rep() const noexcept { return u_.text; }
   automation::IDispatch* object() const noexcept { return u_.object; }
   ArrayRep* array() const noexcept { return u_.array; }
+  // REQUIRES: is(Type::kByteArray).
+  const automation::SafeArray& bytes() const noexcept;
   Value* target() const noexcept { return u_.ref; }
 
   // The value a reference slot points at, else *this.
@@ -156,6 +163,7 @@ class Value {
     TextRep* text;
     automation::IDispatch* object;
     ArrayRep* array;
+    ByteArrayRep* bytes;
     Value* ref;
   } u_;
 };
@@ -197,5 +205,18 @@ class ArrayRep : public automation::RefCounted {
   std::vector<Value> elements_;
   bool fixed_ = false;
 };
+
+// A byte array is kept as the runtime's array it came as: scripts only
+// pass it on, measure it (UBound, LenB) and read it (MidB, AscB), so it
+// crosses back to an object without a copy. Counted like every value's
+// representation (one thread); the SafeArray shares its bytes by its own
+// count.
+class ByteArrayRep : public automation::RefCounted {
+ public:
+  explicit ByteArrayRep(automation::SafeArray a) : array(std::move(a)) {}
+  const automation::SafeArray array;
+};
+
+inline const automation::SafeArray& Value::bytes() const noexcept { return u_.bytes->array; }
 
 }  // namespace arbora::vbscript

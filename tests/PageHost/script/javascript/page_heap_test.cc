@@ -90,7 +90,7 @@ constexpr char kLooksForGlobals[] =
     " String(Object.keys(this))].join() %>";
 constexpr char kPristineGlobals[] =
     "undefined,undefined,undefined,undefined,undefined,undefined,undefined,object,undefined,"
-    "function,object,function,function,performance,Enumerator,Request,Response,Server";
+    "function,object,function,function,performance,Enumerator,VBArray,Request,Response,Server";
 
 TEST_F(PageHeapTest, GlobalsOfOnePageAreGoneForTheNext) {
   auto heap = NewHeap();

@@ -1,0 +1,4 @@
+<%
+Response.Write Now
+Response.Write "|" & CCur(1.5)
+%>
