@@ -32,6 +32,7 @@ For Each k In d
   Response.Write k & "=" & d(k) & ";"
 Next
 Response.Write d.Count & "|" & dup & "|" & gone & "|" & d.Exists(1) & d.Exists("c")
+Response.Write "|" & Join(d.Items, ",") & "|" & UBound(d.Keys) & "|" & VarType(d.Keys()(1))
 %>)";
 
 constexpr std::string_view kDictionaryJs = R"(<%@ Language="JScript" %><%
@@ -45,7 +46,8 @@ var out = "";
 for (var e = new Enumerator(d); !e.atEnd(); e.moveNext()) {
   out += e.item() + "=" + d.Item(e.item()) + ";";
 }
-Response.Write(out + d.Count + "|" + dup + "|" + d.Exists(1));
+var keys = new VBArray(d.Keys()).toArray();
+Response.Write(out + d.Count + "|" + dup + "|" + d.Exists(1) + "|" + typeof keys[1]);
 %>)";
 
 // Lists the folder the query names, a line a file, recursively.
@@ -62,6 +64,7 @@ End Sub
 Set fso = CreateObject("Scripting.FileSystemObject")
 Set folder = fso.GetFolder(Server.MapPath(Request.QueryString("p")))
 List folder, ""
+Response.Write VarType(folder.DateLastModified)
 %>)";
 
 constexpr std::string_view kListJs = R"(<%@ Language="JScript" %><%
@@ -128,12 +131,13 @@ class ScriptingPages : public testing::ServedSite {
 };
 
 TEST_F(ScriptingPages, DictionaryInBothLanguages) {
-  EXPECT_EQ(Get("/dict_vb.asp"), "b=bee;1=one;1=text one;a=ay;new=;5|457|32811|TrueFalse");
-  EXPECT_EQ(Get("/dict_js.asp"), "b=bee;1=one;1=text one;3|457|true");
+  EXPECT_EQ(Get("/dict_vb.asp"),
+            "b=bee;1=one;1=text one;a=ay;new=;5|457|32811|TrueFalse|bee,one,text one,ay,|4|2");
+  EXPECT_EQ(Get("/dict_js.asp"), "b=bee;1=one;1=text one;3|457|true|number");
 }
 
 TEST_F(ScriptingPages, ListsAFolderOfTheSiteWithoutTheLinkOut) {
-  EXPECT_EQ(Get("/list_vb.asp?p=/docs"), "readme.txt 5\nguide/\n  intro.txt 6\n");
+  EXPECT_EQ(Get("/list_vb.asp?p=/docs"), "readme.txt 5\nguide/\n  intro.txt 6\n7");
   EXPECT_EQ(Get("/list_js.asp?p=/docs"), "readme.txt 5\n1");
 }
 
