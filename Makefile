@@ -24,7 +24,8 @@ BIND ?= 127.0.0.1
 REGISTRY ?= $(BUILD)/registry.db
 
 # Where `make install` puts the programs (PREFIX/bin), the runtime with the
-# component (PREFIX/lib/arbora) and the sample site (PREFIX/share/arbora).
+# components (PREFIX/lib/arbora: Arbora.so, ADODB.so, Scripting.so) and the sample site
+# (PREFIX/share/arbora).
 # DESTDIR, when set, is put in front of every installed path, for packaging.
 PREFIX ?= /usr/local
 
@@ -45,6 +46,7 @@ build: configure
 run: build site/data/categories.db
 	@$(BUILD)/Source/Tools/arbora-regsvr -s --registry $(REGISTRY) $(BUILD)/lib/Arbora.so
 	@$(BUILD)/Source/Tools/arbora-regsvr -s --registry $(REGISTRY) $(BUILD)/lib/ADODB.so
+	@$(BUILD)/Source/Tools/arbora-regsvr -s --registry $(REGISTRY) $(BUILD)/lib/Scripting.so
 	@$(BUILD)/Source/PageHost/app/arbora-host serve --root site --bind $(BIND) --port $(PORT) \
 	  --registry $(REGISTRY)
 

@@ -18,6 +18,7 @@
     <a href="gallery.asp">Style gallery</a>
     <a href="big.asp">A large tree</a>
     <a href="categories.asp">From a database</a>
+    <a href="files.asp">The site's files</a>
   </nav>
 <% user = SignedInUser()
    If IsEmpty(user) Then %>
@@ -91,6 +92,7 @@ on the left is one: open a branch, then look at the address bar.</p>
 <tr><th><a href="gallery.asp">gallery.asp</a></th><td>The eight styles under both line styles, sixteen trees on one page.</td></tr>
 <tr><th><a href="big.asp">big.asp</a></th><td>A generated tree of up to 100&nbsp;000 nodes, with timings.</td></tr>
 <tr><th><a href="categories.asp">categories.asp</a></th><td>A tree read from an SQLite table with ADODB.</td></tr>
+<tr><th><a href="files.asp">files.asp</a></th><td>The site's own folder as a tree, read with <code>Scripting.FileSystemObject</code>.</td></tr>
 </table>
 
 <h2 id="properties">Properties</h2>

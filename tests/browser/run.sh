@@ -60,6 +60,8 @@ cp -R "$repo/site/." "$work/docroot/"
 cp -R "$here/site/." "$work/docroot/test/"
 
 "$regsvr_bin" -s --registry "$work/registry.db" "$module"
+"$regsvr_bin" -s --registry "$work/registry.db" "$build/lib/Scripting.so"
+"$regsvr_bin" -s --registry "$work/registry.db" "$build/lib/ADODB.so"
 
 "$host_bin" serve --root "$work/docroot" --bind 127.0.0.1 --port 0 \
   --registry "$work/registry.db" >"$work/host.out" 2>"$work/host.err" &

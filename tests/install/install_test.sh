@@ -28,7 +28,8 @@ DESTDIR="$work/dest" cmake --install "$build" --prefix /usr/local >/dev/null
 prefix="$work/dest/usr/local"
 unset LD_LIBRARY_PATH
 
-for file in bin/arbora-host bin/arbora-regsvr bin/arbora-typelib lib/arbora/Arbora.so; do
+for file in bin/arbora-host bin/arbora-regsvr bin/arbora-typelib lib/arbora/Arbora.so \
+  lib/arbora/Scripting.so; do
   [ -x "$prefix/$file" ] || [ -f "$prefix/$file" ] || fail "$file was not installed"
   if readelf -d "$prefix/$file" | grep -qF "$build"; then
     fail "$file still finds its libraries through the build tree"

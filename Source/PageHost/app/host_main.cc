@@ -14,8 +14,10 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Automation/deadline.h"
+#include "Automation/file_access.h"
 #include "Automation/registry.h"
 #include "PageHost/app/host_options.h"
 #include "PageHost/app/page_runner.h"
@@ -27,6 +29,14 @@ using arbora::host::HostSettings;
 using arbora::host::PageRunner;
 
 constexpr int kUsageError = 2;
+
+// Components open files only in the folders --fs-root names, or else in
+// the site's own.
+void AllowFileRoots(const HostSettings& settings, const std::filesystem::path& site_root) {
+  arbora::automation::SetAllowedFolders(settings.file_roots.empty()
+                                            ? std::vector<std::filesystem::path>{site_root}
+                                            : settings.file_roots);
+}
 
 std::optional<arbora::host::SiteRoot> OpenSite(const std::filesystem::path& root,
                                                const arbora::host::SiteRules& rules) {
@@ -75,6 +85,7 @@ int Serve(HostSettings settings) {
   std::optional<arbora::host::SiteRoot> site =
       OpenSite(options.root, {options.denied_extensions, options.case_sensitive_paths});
   if (!site) return 1;
+  AllowFileRoots(settings, site->root());
   if (auto refusal = arbora::host::CheckErrorPages(*site, settings.runner.error_pages)) {
     std::fprintf(stderr, "arbora-host: --error-page: %s\n", refusal->c_str());
     return 1;
@@ -118,6 +129,7 @@ int Render(HostSettings settings) {
   settings.runner.errors = arbora::host::ErrorDetail::kDetailed;
   std::optional<arbora::host::SiteRoot> site = OpenSite(root, {});
   if (!site) return 1;
+  AllowFileRoots(settings, site->root());
   // The page is found as a request for it would find it.
   const std::filesystem::path relative = page.lexically_relative(site->root());
   arbora::host::Resolution found;

@@ -102,6 +102,15 @@ const std::vector<Option>& Options() {
        [](const HostSettings&, HostCommand command) {
          return std::string(command == HostCommand::kServe ? "site" : "the page's folder");
        }},
+      {"--fs-root", "DIR", kBoth,
+       "a folder whose files components (FileSystemObject) may open; relative paths start "
+       "at the first; may be repeated",
+       [](std::string_view value, HostSettings& s) {
+         if (value.empty()) return std::string("a folder name");
+         s.file_roots.emplace_back(value);
+         return std::string();
+       },
+       [](const HostSettings&, HostCommand) { return std::string("the site folder"); }},
       {"--bind", "ADDR", kServe, "the IPv4 or IPv6 address to listen on",
        [](std::string_view value, HostSettings& s) {
          if (value.empty()) return std::string("an address");

@@ -28,6 +28,9 @@ struct HostSettings {
   // Empty: the command's own default (serve: "site"; render: the page's
   // folder).
   std::filesystem::path root;
+  // The folders components may open files in (Automation/file_access.h);
+  // empty: the site root alone.
+  std::vector<std::filesystem::path> file_roots;
   std::string registry;  // empty: the registry in force (see Automation/registry.h)
   std::string query;     // render: the query string
   std::string url;       // render: the URL the page runs as; empty: "/" + its file name

@@ -226,6 +226,14 @@ TEST_F(Host, RenderWritesTheBodyOrTheErrorAndExitStatus) {
   EXPECT_NE(missing.err.find("missing.asp: no such page"), std::string::npos) << missing.err;
 }
 
+// Components open files in the site unless --fs-root names other folders.
+TEST_F(Host, FileRootsDefaultToTheSiteAndFsRootReplacesThem) {
+  EXPECT_EQ(Render("fs_root.asp", "").out, "0\n");
+  EXPECT_EQ(Render("fs_root.asp", "--fs-root " + folder()).out, "70\n");
+  EXPECT_EQ(Render("fs_root.asp", "--fs-root " + folder() + " --fs-root " + ARBORA_TEST_SITE).out,
+            "0\n");
+}
+
 TEST_F(Host, ScriptTimeoutLoweredByThePageStopsItsRun) {
   // The runner allows 5 s; the page gives itself 1 and never finishes.
   const auto start = std::chrono::steady_clock::now();
@@ -329,27 +337,26 @@ TEST_F(Host, CreateObjectOfAnUnknownClassSaysWhereItLookedAndHowToRegister) {
 }
 
 TEST_F(Host, HelpListsEveryOptionOfEachCommand) {
-  const std::vector<std::string> serve = {"--root DIR",
-                                          "--bind ADDR",
-                                          "--port N",
-                                          "--threads N",
-                                          "--registry FILE",
-                                          "--timeout SECONDS",
-                                          "--max-timeout SECONDS",
-                                          "--grace SECONDS",
-                                          "--errors detailed|generic|local",
-                                          "--deny EXT",
-                                          "--case-sensitive",
-                                          "--codepage N",
-                                          "--max-page-memory MB",
-                                          "--max-response MB",
-                                          "--help",
+  const std::vector<std::string> serve = {"--root DIR",        "--fs-root DIR",
+                                          "--bind ADDR",       "--port N",
+                                          "--threads N",       "--registry FILE",
+                                          "--timeout SECONDS", "--max-timeout SECONDS",
+                                          "--grace SECONDS",   "--errors detailed|generic|local",
+                                          "--deny EXT",        "--case-sensitive",
+                                          "--codepage N",      "--max-page-memory MB",
+                                          "--max-response MB", "--help",
                                           "--version"};
-  const std::vector<std::string> render = {"--query QS",        "--url VPATH",
-                                           "--root DIR",        "--registry FILE",
-                                           "--timeout SECONDS", "--max-timeout SECONDS",
-                                           "--codepage N",      "--max-page-memory MB",
-                                           "--max-response MB", "--help",
+  const std::vector<std::string> render = {"--query QS",
+                                           "--url VPATH",
+                                           "--root DIR",
+                                           "--fs-root DIR",
+                                           "--registry FILE",
+                                           "--timeout SECONDS",
+                                           "--max-timeout SECONDS",
+                                           "--codepage N",
+                                           "--max-page-memory MB",
+                                           "--max-response MB",
+                                           "--help",
                                            "--version"};
   const Rendered all = RunHost("--help");
   const Rendered serve_help = RunHost("serve --help");

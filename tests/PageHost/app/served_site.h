@@ -1,9 +1,10 @@
 #pragma once
 
 // The fixture of the end-to-end tests: one registry for the suite, made at
-// run time and holding Arbora.so (and ADODB.so, for the tests built with
-// ADODB_LIBRARY), and a site served by the real page
-// runner behind the real HTTP server on a loopback port.
+// run time and holding Arbora.so (and ADODB.so or Scripting.so, for a
+// test compiled with ADODB_LIBRARY or SCRIPTING_LIBRARY naming them), and
+// a site served by the real page runner behind the real HTTP server on a
+// loopback port.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "Automation/file_access.h"
 #include "Automation/registry.h"
 #include "Automation/server_loader.h"
 #include "PageHost/app/page_runner.h"
@@ -25,14 +27,18 @@ class ServedSite : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     folder_ = new std::string(pattern);
     automation::SetRegistryLocation(*folder_ + "/registry.db");
-    auto loaded = automation::LoadServerLibrary(ARBORA_LIBRARY);
-    ASSERT_TRUE(loaded.ok());
-    ASSERT_TRUE(automation::StatusFromCode(loaded->register_server()).ok());
+    Register(ARBORA_LIBRARY);
 #ifdef ADODB_LIBRARY
-    auto adodb = automation::LoadServerLibrary(ADODB_LIBRARY);
-    ASSERT_TRUE(adodb.ok());
-    ASSERT_TRUE(automation::StatusFromCode(adodb->register_server()).ok());
+    Register(ADODB_LIBRARY);
 #endif
+#ifdef SCRIPTING_LIBRARY
+    Register(SCRIPTING_LIBRARY);
+#endif
+  }
+  static void Register(const char* library) {
+    auto loaded = automation::LoadServerLibrary(library);
+    ASSERT_TRUE(loaded.ok()) << library;
+    ASSERT_TRUE(automation::StatusFromCode(loaded->register_server()).ok()) << library;
   }
   static void TearDownTestSuite() {
     std::filesystem::remove_all(*folder_);
@@ -48,6 +54,9 @@ class ServedSite : public ::testing::Test {
     server_.reset();
     std::optional<SiteRoot> root = SiteRoot::Open(site, {});
     ASSERT_TRUE(root);
+    // Files are open to components in the site alone, as arbora-host allows
+    // by default.
+    automation::SetAllowedFolders({root->root()});
     ServerOptions options = TestOptions(site, log_);
     options.handler = std::make_shared<PageRunner>(*std::move(root), std::move(runner_options));
     server_ = StartServer(std::move(options));
