@@ -145,7 +145,8 @@ const TableFor<CommandObject>& CommandObject::Table() {
                    Param::Optional("Options", T::Long())})
           .Method<&CommandObject::Execute>()
           .Member("CreateParameter", 6, T::Interface("_Parameter"),
-                  {Param::Optional("Name", T::String()), Param::Optional("Type", T::Enum("DataTypeEnum")),
+                  {Param::Optional("Name", T::String()),
+                   Param::Optional("Type", T::Enum("DataTypeEnum")),
                    Param::Optional("Direction", T::Enum("ParameterDirectionEnum")),
                    Param::Optional("Size", T::Long()), Param::Optional("Value")})
           .Method<&CommandObject::CreateParameter>()

@@ -324,7 +324,8 @@ const TableFor<RecordsetObject>& RecordsetObject::Table() {
                                      .interface_name = "_Recordset",
                                      .version = {2, 8},
                                      .creatable = automation::Creatable::kYes})
-          .Member("Fields", automation::kDispIdValue, T::Interface("Fields"), {Param::Optional("Index")})
+          .Member("Fields", automation::kDispIdValue, T::Interface("Fields"),
+                  {Param::Optional("Index")})
           .Get<&RecordsetObject::Fields>()
           .Member("AbsolutePage", 0x3E8, T::Long())
           .Get<&RecordsetObject::AbsolutePage>()
@@ -370,20 +371,24 @@ const TableFor<RecordsetObject>& RecordsetObject::Table() {
           .Member("MovePrevious", 0x403, T::None())
           .Method<&RecordsetObject::MovePrevious>()
           .Member("GetRows", 0x404, T::Variant(),
-                  {Param::Optional("Rows", T::Long()), Param::Optional("Start"), Param::Optional("Fields")})
+                  {Param::Optional("Rows", T::Long()), Param::Optional("Start"),
+                   Param::Optional("Fields")})
           .Method<&RecordsetObject::GetRows>()
           .Member("CursorLocation", 0x418, T::Enum("CursorLocationEnum"))
           .Get<&RecordsetObject::CursorLocation>()
           .Let<&RecordsetObject::SetCursorLocation>()
-          .Member("GetString", 0x41D, T::String(),
-                  {Param::Optional("StringFormat", T::Long()), Param::Optional("NumRows", T::Long()),
-                   Param::Optional("ColumnDelimeter", T::String()), Param::Optional("RowDelimeter", T::String()),
-                   Param::Optional("NullExpr", T::String())})
+          .Member(
+              "GetString", 0x41D, T::String(),
+              {Param::Optional("StringFormat", T::Long()), Param::Optional("NumRows", T::Long()),
+               Param::Optional("ColumnDelimeter", T::String()),
+               Param::Optional("RowDelimeter", T::String()),
+               Param::Optional("NullExpr", T::String())})
           .Method<&RecordsetObject::GetString>()
           .Member("Open", 0x3FB, T::None(),
                   {Param::Optional("Source"), Param::Optional("ActiveConnection"),
                    Param::Optional("CursorType", T::Enum("CursorTypeEnum")),
-                   Param::Optional("LockType", T::Enum("LockTypeEnum")), Param::Optional("Options", T::Long())})
+                   Param::Optional("LockType", T::Enum("LockTypeEnum")),
+                   Param::Optional("Options", T::Long())})
           .Method<&RecordsetObject::Open>()
           .Member("State", 0x41E, T::Long())
           .Get<&RecordsetObject::State>()
