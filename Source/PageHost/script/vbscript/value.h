@@ -163,7 +163,8 @@ class Value {
   // nothing, or a run's own texts; a call for each copy would cost more
   // than the copy.
   static bool Owns(Type t) noexcept {
-    return t == Type::kString || t == Type::kObject || t == Type::kArray;
+    return t == Type::kString || t == Type::kObject || t == Type::kArray ||
+           t == Type::kByteArray;
   }
   void Retain() noexcept {
     if (type_ == Type::kString && !u_.text->shared) {
