@@ -34,4 +34,16 @@ ErrorOr<Ref<IDispatch>> CreateObject(StringView class_name) {
   return Ref<IDispatch>::Adopt(static_cast<IDispatch*>(object));
 }
 
+ErrorOr<ClassDescription> DescribeClass(StringView class_name) {
+  ARBORA_TRY_ASSIGN(const registry_internal::CreatableClass found,
+                    registry_internal::FindCreatableClass(class_name));
+  for (const ClassRecord& c : found.server->type_library->classes) {
+    if (c.clsid == found.clsid) {
+      return ClassDescription{
+          .clsid = c.clsid, .table = c.table, .threading_model = c.threading_model};
+    }
+  }
+  return errors::ClassNotRegistered(found.clsid);
+}
+
 }  // namespace arbora::automation

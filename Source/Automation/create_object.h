@@ -3,7 +3,11 @@
 // Creating objects of registered classes: what a script's CreateObject
 // does.
 
+#include <string_view>
+
 #include "Automation/dispatch.h"
+#include "Automation/dispatch_table.h"
+#include "Automation/guid.h"
 #include "Automation/ref.h"
 #include "Automation/status.h"
 #include "Automation/text.h"
@@ -28,5 +32,23 @@ namespace arbora::automation {
 // this machine or is cut short; entry-point-not-found; class-not-available when the library's
 // factory refuses the class; the registry's own failures; whatever the factory reports.
 ErrorOr<Ref<IDispatch>> CreateObject(StringView class_name);
+
+// What a class's registration says of it, found without making an object.
+struct ClassDescription {
+  Guid clsid;
+  // Its default interface's description: what every object of the class
+  // gives as TypeInfo(). Lives until the process ends.
+  const DispatchTable* table = nullptr;
+  // As registered: "Apartment" (used by one thread at a time), "Both" or
+  // "Free" (usable from any thread at once); empty when none was given.
+  // Lives until the process ends.
+  std::string_view threading_model;
+};
+
+// The class `class_name` names, as CreateObject takes it, looked up as
+// CreateObject does (the same cache; its library loaded). Errors:
+// CreateObject's up to loading the library; class-not-registered when the
+// library does not describe the class. Thread-safe.
+ErrorOr<ClassDescription> DescribeClass(StringView class_name);
 
 }  // namespace arbora::automation

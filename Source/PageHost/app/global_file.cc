@@ -155,6 +155,8 @@ ScriptOr<std::shared_ptr<const GlobalProgram>> GlobalFile::Get() {
     if (!parsed.ok()) return std::move(parsed).error();
     ScriptOr<std::vector<ObjectDeclaration>> objects = TakeGlobalMarkup(*parsed);
     if (!objects.ok()) return std::move(objects).error();
+    for (const ObjectDeclaration& o : *objects) program->object_names.push_back(o.id);
+    parsed->object_names = program->object_names;
     ScriptOr<std::shared_ptr<const CompiledPage>> page = compiler_.Compile(std::move(*parsed));
     if (!page.ok()) return std::move(page).error();
     program->page = std::move(page).value();

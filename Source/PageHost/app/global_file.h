@@ -24,25 +24,19 @@
 #include "PageHost/script/compiled_page.h"
 #include "PageHost/script/page_compiler.h"
 #include "PageHost/script/script_error.h"
+#include "PageHost/state/declared_objects.h"
 
 namespace arbora::host {
 
 inline constexpr std::string_view kGlobalFileName = "global.asa";
 
-// One <object runat="server" scope=... id=... progid=...|classid=...> tag.
-struct ObjectDeclaration {
-  enum class Scope { kApplication, kSession };
-  Scope scope = Scope::kSession;
-  std::string id;
-  // The progid as written, or the class id of a classid="clsid:{...}"
-  // attribute in braces ("{...}"), as Server.CreateObject takes either.
-  std::string class_name;
-};
-
 struct GlobalProgram {
   // Null when the site has no global file.
   std::shared_ptr<const CompiledPage> page;
   std::vector<ObjectDeclaration> objects;
+  // The objects' ids, in order: the names every page is compiled with
+  // (PageCompiler::GetPage), the global file's own procedures too.
+  std::vector<std::string> object_names;
 };
 
 // Reads the parts of a parsed global file that are no script: the object

@@ -57,6 +57,7 @@ ScriptStatus PageExecution::RunScript(const CompiledPage& page, std::string_view
                    .session = state_.session,
                    .application = state_.application,
                    .procedure = procedure,
+                   .named_objects = state_.named_objects,
                    .output = &output,
                    .deadline = deadline_});
 }
@@ -75,7 +76,7 @@ automation::Status PageExecution::Execute(std::string_view virtual_path, Mode mo
     return page_errors::NoSuchPage(MemberOf(mode), automation::FromUtf8(virtual_path));
   }
   ResponseAccumulator& response = session_.output();
-  auto page = compiler_.GetPage(found.file);
+  auto page = compiler_.GetPage(found.file, state_.object_names);
   ScriptStatus ran;
   if (page.ok()) {
     ServerObject& server = session_.server_object();

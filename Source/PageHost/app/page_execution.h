@@ -14,6 +14,8 @@
 // Used by the one worker thread running the request; nothing is locked.
 
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "PageHost/objects/page_executor.h"
@@ -24,10 +26,14 @@
 namespace arbora::host {
 
 // The Session and Application objects every page of a run sees; null where
-// the host keeps no state for the request (an error page).
+// the host keeps no state for the request (an error page). With them, the
+// objects the site's global file declares, bound under their names, and
+// those names, which every page of the run is compiled with.
 struct PageStateObjects {
   automation::IDispatch* session = nullptr;
   automation::IDispatch* application = nullptr;
+  std::span<const NamedObject> named_objects = {};
+  std::span<const std::string> object_names = {};
 };
 
 class PageExecution final : public PageExecutor {

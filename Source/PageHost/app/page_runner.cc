@@ -61,6 +61,15 @@ ScriptEngines PageEngines(const PageRunnerOptions& options) {
   return engines;
 }
 
+// What a page binds of `declared`: each object under its id.
+std::vector<NamedObject> NamedObjectsOf(const PageDeclaredObjects& declared) {
+  std::vector<NamedObject> named;
+  const std::span<const ObjectDeclaration> all = declared.declarations();
+  named.reserve(all.size());
+  for (size_t i = 0; i < all.size(); ++i) named.push_back({all[i].id, declared.global(i)});
+  return named;
+}
+
 const std::string* DirectiveValue(const CompiledPage& page, std::string_view attribute) {
   for (const auto& [name, value] : page.attributes) {
     if (name == attribute) return &value;
@@ -119,7 +128,7 @@ PageRunner::PageRunner(SiteRoot site, PageRunnerOptions options)
   options_.session_store->set_on_expired([this](std::unique_ptr<SessionLease> lease) {
     ScriptOr<std::shared_ptr<const GlobalProgram>> global = global_.Get();
     if (global.ok() && (*global)->page) {
-      (void)RunOutsideRequest(*(*global)->page, "Session_OnEnd", std::move(lease));
+      (void)RunOutsideRequest(**global, "Session_OnEnd", std::move(lease));
     }
   });
 }
@@ -127,8 +136,9 @@ PageRunner::PageRunner(SiteRoot site, PageRunnerOptions options)
 // The store may outlive the runner (a test keeps it): it must not call back.
 PageRunner::~PageRunner() { options_.session_store->set_on_expired(nullptr); }
 
-ScriptStatus PageRunner::RunOutsideRequest(const CompiledPage& global, std::string_view procedure,
+ScriptStatus PageRunner::RunOutsideRequest(const GlobalProgram& program, std::string_view procedure,
                                            std::unique_ptr<SessionLease> lease) {
+  const CompiledPage& global = *program.page;
   // No request: the event sees no Request or Response, and Server knows no
   // page of its own.
   const PageRequest none;
@@ -138,22 +148,29 @@ ScriptStatus PageRunner::RunOutsideRequest(const CompiledPage& global, std::stri
                    {.initial = options_.default_timeout, .max = options_.max_timeout});
   page.server_object().set_page_virtual_path(global.virtual_path);
   std::optional<PageSessionState> state;
-  automation::Ref<SessionObject> session_object;
   if (lease) {
     state.emplace(*options_.session_store, options_.session, page.output());
     state->Adopt(std::move(lease));
-    session_object = automation::MakeRef<SessionObject>(*state);
   }
-  const auto application_object = automation::MakeRef<ApplicationObject>(application_);
+  PageDeclaredObjects declared(program.objects, state ? &*state : nullptr, &shared_objects_,
+                               page.server_object());
+  const std::vector<NamedObject> named = NamedObjectsOf(declared);
+  automation::Ref<SessionObject> session_object;
+  if (state) session_object = automation::MakeRef<SessionObject>(*state, declared);
+  const auto application_object = automation::MakeRef<ApplicationObject>(application_, declared);
   ScriptStatus ran;
   {
-    PageExecution execution(
-        compiler_, page, [&page, start] { return start + page.script_timeout(); },
-        {.session = session_object.get(), .application = application_object.get()});
+    PageExecution execution(compiler_, page,
+                            [&page, start] { return start + page.script_timeout(); },
+                            {.session = session_object.get(),
+                             .application = application_object.get(),
+                             .named_objects = named,
+                             .object_names = program.object_names});
     ran = execution.RunEvent(global, procedure, PageExecution::EventObjects::kStateOnly);
     if (!ran.ok() && execution.ended_by_page()) ran = ScriptStatus();
   }
   (void)page.End();
+  declared.End();
   application_object->End();
   if (state) (void)state->End();
   if (!ran.ok()) {
@@ -169,7 +186,7 @@ bool PageRunner::StartApplication(const GlobalProgram& global, const PageRequest
   std::lock_guard lock(application_mu_);
   if (application_started_.load(std::memory_order_relaxed)) return true;
   ScriptStatus started;
-  if (global.page) started = RunOutsideRequest(*global.page, "Application_OnStart", nullptr);
+  if (global.page) started = RunOutsideRequest(global, "Application_OnStart", nullptr);
   application_started_.store(true, std::memory_order_release);
   if (started.ok()) return true;
   Fail(request, started.error(), {}, {}, run);
@@ -187,7 +204,7 @@ void PageRunner::EndApplication() {
                                     "-", global.error().virtual_path, "-"));
     return;
   }
-  if ((*global)->page) (void)RunOutsideRequest(*(*global)->page, "Application_OnEnd", nullptr);
+  if ((*global)->page) (void)RunOutsideRequest(**global, "Application_OnEnd", nullptr);
 }
 
 std::shared_ptr<const GlobalProgram> PageRunner::Global(const PageRequest& request, PageRun& run) {
@@ -228,7 +245,7 @@ bool PageRunner::RunErrorPage(int status, const PageRequest& request, const Scri
   // may have changed since the server started.
   const Resolution found = compiler_.site().Resolve(entry->second);
   if (found.kind != Resolution::Kind::kFile || !found.is_page) return false;
-  auto page = compiler_.GetPage(found.file);
+  auto page = compiler_.GetPage(found.file, state.object_names);
   if (!page.ok()) return false;
 
   const auto start = ScriptClock::now();
@@ -277,7 +294,7 @@ PageRun PageRunner::Run(const PageRequest& request, ResponseStream* stream) {
     (void)RunErrorPage(500, request, nullptr, sink, run);
     return run;
   }
-  auto page = compiler_.GetPage(request.page);
+  auto page = compiler_.GetPage(request.page, global->object_names);
   if (!page.ok()) {
     const ScriptError& error = page.error();
     if (error.kind == ScriptError::Kind::kNotFound) {
@@ -321,10 +338,15 @@ PageRun PageRunner::Run(const PageRequest& request, ResponseStream* stream) {
          run);
     return run;
   }
-  const auto session_object = automation::MakeRef<SessionObject>(session_state);
-  const auto application_object = automation::MakeRef<ApplicationObject>(application_);
+  PageDeclaredObjects declared(global->objects, &session_state, &shared_objects_,
+                               session.server_object());
+  const std::vector<NamedObject> named = NamedObjectsOf(declared);
+  const auto session_object = automation::MakeRef<SessionObject>(session_state, declared);
+  const auto application_object = automation::MakeRef<ApplicationObject>(application_, declared);
   const PageStateObjects state{.session = session_object.get(),
-                               .application = application_object.get()};
+                               .application = application_object.get(),
+                               .named_objects = named,
+                               .object_names = global->object_names};
   ScriptStatus ran;
   bool ended_by_page = false;
   {
@@ -357,6 +379,7 @@ PageRun PageRunner::Run(const PageRequest& request, ResponseStream* stream) {
       (void)RunErrorPage(500, request, &ran.error(), sink, run, state);
     }
   }
+  declared.End();
   application_object->End();
   if (automation::Status saved = session_state.End(); !saved.ok()) {
     Fail(request, PageError(automation::ToUtf8(saved.description()), request.virtual_path), {}, {},

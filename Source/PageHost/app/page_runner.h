@@ -119,10 +119,11 @@ class PageRunner final : public PageHandler {
   // here runs it while the others wait. False, with `run` filled as for a
   // failed page, when it failed (it is not run again).
   bool StartApplication(const GlobalProgram& global, const PageRequest& request, PageRun& run);
-  // Runs `procedure` of `global` outside any request: Server and
-  // Application, and the Session `lease` holds when not null (a session
-  // that timed out). A failure is logged and returned.
-  ScriptStatus RunOutsideRequest(const CompiledPage& global, std::string_view procedure,
+  // Runs `procedure` of `global`'s file (REQUIRES: it has one) outside any
+  // request: Server, Application and the declared objects, and the Session
+  // `lease` holds when not null (a session that timed out). A failure is
+  // logged and returned.
+  ScriptStatus RunOutsideRequest(const GlobalProgram& global, std::string_view procedure,
                                  std::unique_ptr<SessionLease> lease);
   // The site's global file now; its failure logged and `run` filled as for
   // a failed page.
@@ -146,6 +147,8 @@ class PageRunner final : public PageHandler {
   // The site's Application, for every page this runner runs.
   const std::shared_ptr<ApplicationState> application_ = std::make_shared<ApplicationState>();
   GlobalFile global_{compiler_};
+  // The global file's application-scope objects, once made.
+  SharedObjects shared_objects_;
   // Set once Application_OnStart has run (or the site had no global file
   // when the first page came); written under application_mu_.
   std::atomic<bool> application_started_{false};

@@ -104,6 +104,12 @@ ErrorOr<Ref<IDispatch>> ServerObject::CreateObject(const String& prog_id) {
   ErrorOr<Ref<IDispatch>> created = automation::CreateObject(prog_id);
   if (!created.ok()) return NotRegisteredHere(prog_id, std::move(created).status());
   Ref<IDispatch> object = std::move(created).value();
+  ARBORA_TRY(TakePart(object));
+  return object;
+}
+
+Status ServerObject::TakePart(const Ref<IDispatch>& object) {
+  if (ended_ || !context_) return page_errors::PageOver(u"Server.CreateObject");
   // A class without the members simply does not take part in the page.
   if (const ErrorOr<automation::DispId> start = object->GetIdOfName(u"OnStartPage"); start.ok()) {
     const Variant context = Variant::Object(Ref<IDispatch>(context_));
@@ -112,7 +118,7 @@ ErrorOr<Ref<IDispatch>> ServerObject::CreateObject(const String& prog_id) {
   if (const ErrorOr<automation::DispId> end = object->GetIdOfName(u"OnEndPage"); end.ok()) {
     page_objects_.push_back({object, *end});
   }
-  return object;
+  return Status();
 }
 
 Status ServerObject::EndPage() {

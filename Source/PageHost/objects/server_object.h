@@ -72,6 +72,12 @@ class ServerObject final : public automation::DispatchObject<ServerObject> {
   // does nothing.
   automation::Status EndPage();
 
+  // Makes `object` take part in the page as CreateObject's objects do: its
+  // OnStartPage, if it has one, called now with the page's context, and
+  // its OnEndPage, if any, at EndPage. Fails with OnStartPage's failure
+  // (then the page does not keep it), or page-over after EndPage.
+  automation::Status TakePart(const automation::Ref<automation::IDispatch>& object);
+
   int32_t script_timeout() const { return script_timeout_; }
 
   // Who runs the pages Execute and Transfer name; without one (null, the

@@ -32,6 +32,8 @@ struct CompiledPage {
   // (procedures of one language are not seen by the other); null when the
   // page has none.
   std::shared_ptr<const CompiledPage> first;
+  // ParsedPage::object_names, as compiled.
+  std::vector<std::string> object_names;
 
   // Whether every file still has the stamp it had when it was read.
   bool UpToDate() const;

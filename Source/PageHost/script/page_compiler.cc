@@ -28,6 +28,7 @@ std::optional<ParsedPage> TakeOtherLanguage(ParsedPage& page) {
   blocks.texts = page.texts;
   blocks.constants = page.constants;
   blocks.called_by_name = page.called_by_name;
+  blocks.object_names = page.object_names;
   std::vector<PagePiece> own;
   for (PagePiece& piece : page.pieces) {
     (InOtherLanguage(page, piece) ? blocks.pieces : own).push_back(std::move(piece));
@@ -38,12 +39,18 @@ std::optional<ParsedPage> TakeOtherLanguage(ParsedPage& page) {
 
 }  // namespace
 
-ScriptOr<std::shared_ptr<const CompiledPage>> PageCompiler::GetPage(const SiteFile& page) {
-  if (std::shared_ptr<const CompiledPage> cached = cache_.Find(page.path)) return cached;
+ScriptOr<std::shared_ptr<const CompiledPage>> PageCompiler::GetPage(
+    const SiteFile& page, std::span<const std::string> object_names) {
+  if (std::shared_ptr<const CompiledPage> cached = cache_.Find(page.path);
+      cached && std::equal(cached->object_names.begin(), cached->object_names.end(),
+                           object_names.begin(), object_names.end())) {
+    return cached;
+  }
   ScriptOr<std::shared_ptr<const CompiledPage>> compiled = [&]() {
     ScriptOr<ParsedPage> parsed = Parse(page);
     if (!parsed.ok())
       return ScriptOr<std::shared_ptr<const CompiledPage>>(std::move(parsed).error());
+    parsed->object_names.assign(object_names.begin(), object_names.end());
     return Compile(std::move(parsed).value());
   }();
   if (!compiled.ok()) {
@@ -81,6 +88,7 @@ ScriptOr<std::shared_ptr<const CompiledPage>> PageCompiler::Compile(ParsedPage p
   compiled->language = parsed.language;
   compiled->files = std::move(parsed.files);
   compiled->attributes = std::move(parsed.attributes);
+  compiled->object_names = std::move(parsed.object_names);
   compiled->engine = std::move(engine);
   compiled->program = std::move(program).value();
   return std::shared_ptr<const CompiledPage>(std::move(compiled));

@@ -11,6 +11,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "PageHost/script/compiled_page.h"
@@ -39,9 +41,12 @@ class PageCompiler {
 
   // `page`, a file of the site, compiled: from the cache when neither the
   // page nor any file it includes has changed (modification time or size)
-  // since it was compiled, compiled now otherwise. Fails as ParsePage and
-  // the engine's Compile do; failures are not cached.
-  ScriptOr<std::shared_ptr<const CompiledPage>> GetPage(const SiteFile& page);
+  // since it was compiled, compiled now otherwise. `object_names`: those
+  // of the objects its runs will be given (ParsedPage::object_names); a
+  // page compiled with other names is compiled again. Fails as ParsePage
+  // and the engine's Compile do; failures are not cached.
+  ScriptOr<std::shared_ptr<const CompiledPage>> GetPage(
+      const SiteFile& page, std::span<const std::string> object_names = {});
 
   // The two steps of GetPage, uncached, for a file the host reads as a
   // page of its own kind (the site's global file): `file` read and split

@@ -80,6 +80,10 @@ struct ParsedPage {
   // (PageEnvironment::procedure): an engine then keeps them reachable as
   // the program's globals. Set by the host, never by the parser.
   bool called_by_name = false;
+  // The names of the objects the host will give its runs
+  // (PageEnvironment::named_objects), for an engine that binds names when
+  // it compiles. Set by the host, never by the parser.
+  std::vector<std::string> object_names;
 };
 
 struct PageParseOptions {

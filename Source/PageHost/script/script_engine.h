@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "Automation/dispatch.h"
@@ -44,6 +45,16 @@ class PageOutput {
   virtual automation::Status Write(std::string_view text) = 0;
 };
 
+// An object a page sees under a name of the host's choosing, besides the
+// five above (the objects the site's global file declares).
+struct NamedObject {
+  // As the declaration spells it; what a VBScript page compiled with it
+  // (ParsedPage::object_names) binds it by, in any letter case.
+  std::string_view name;
+  // Not null. The script holds its own references for the run.
+  automation::IDispatch* object = nullptr;
+};
+
 // What one run of a page is given; all of it is borrowed for the run, and
 // the engine holds no reference to any of it once Run has returned.
 struct PageEnvironment {
@@ -63,6 +74,11 @@ struct PageEnvironment {
   // event procedures of the site's global file (Session_OnStart...); such
   // a program is compiled with ParsedPage::called_by_name.
   std::string_view procedure = {};
+  // Further globals. A VBScript page binds those its ParsedPage::object_names
+  // listed when it was compiled (a name without an object here is Nothing);
+  // a JScript page defines each one. The page's own variable of the same
+  // name, once assigned, wins.
+  std::span<const NamedObject> named_objects = {};
   // Literal text and <%= %> values. REQUIRES: not null.
   PageOutput* output = nullptr;
   // REQUIRES: callable. Not called after Run returns.

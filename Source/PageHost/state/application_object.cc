@@ -20,8 +20,10 @@ using automation::Variant;
 
 }  // namespace
 
-ApplicationObject::ApplicationObject(std::shared_ptr<ApplicationState> state)
+ApplicationObject::ApplicationObject(std::shared_ptr<ApplicationState> state,
+                                     PageDeclaredObjects& declared)
     : state_(std::move(state)),
+      declared_(declared),
       contents_(automation::MakeRef<ContentsObject>(static_cast<StateValues*>(this))) {}
 
 const TableFor<ApplicationObject>& ApplicationObject::Table() {
@@ -40,6 +42,8 @@ const TableFor<ApplicationObject>& ApplicationObject::Table() {
           .Method<&ApplicationObject::Lock>()
           .Member("Unlock", 3, Type::None())
           .Method<&ApplicationObject::Unlock>()
+          .Member("StaticObjects", 4, Type::Interface("IVariantDictionary"))
+          .Get<&ApplicationObject::StaticObjects>()
           .Build();
   return table;
 }
@@ -60,6 +64,10 @@ Status ApplicationObject::SetItem(const Variant& key, const Variant& value) {
   return Put(key, value);
 }
 ErrorOr<Ref<IDispatch>> ApplicationObject::Contents() { return Ref<IDispatch>(contents_); }
+
+ErrorOr<Ref<IDispatch>> ApplicationObject::StaticObjects() {
+  return declared_.StaticObjects(ObjectDeclaration::Scope::kApplication);
+}
 
 Status ApplicationObject::Lock() {
   ARBORA_TRY_ASSIGN(ApplicationState* const state, State());

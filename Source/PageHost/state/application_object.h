@@ -5,6 +5,8 @@
 //   Application(key) / Application(key) = v, Contents (as Session's)
 //   Lock(), Unlock()   see application_state.h; the page's hold ends with
 //                      the page at the latest (End)
+//   StaticObjects      the global file's application-scope objects (see
+//                      declared_objects.h)
 //
 // Used by the one worker thread running the page.
 
@@ -14,13 +16,15 @@
 #include "Automation/dispatch_table.h"
 #include "PageHost/state/application_state.h"
 #include "PageHost/state/contents_object.h"
+#include "PageHost/state/declared_objects.h"
 
 namespace arbora::host {
 
 class ApplicationObject final : public automation::DispatchObject<ApplicationObject>,
                                 private StateValues {
  public:
-  explicit ApplicationObject(std::shared_ptr<ApplicationState> state);
+  // REQUIRES: `declared` outlives this object's use by the page.
+  ApplicationObject(std::shared_ptr<ApplicationState> state, PageDeclaredObjects& declared);
   static const automation::TableFor<ApplicationObject>& Table();
 
   // The page is over: its lock is released and every member fails.
@@ -32,6 +36,7 @@ class ApplicationObject final : public automation::DispatchObject<ApplicationObj
   automation::ErrorOr<automation::Ref<automation::IDispatch>> Contents();
   automation::Status Lock();
   automation::Status Unlock();
+  automation::ErrorOr<automation::Ref<automation::IDispatch>> StaticObjects();
 
   // StateValues
   automation::ErrorOr<automation::Variant> Get(const automation::Variant& key) override;
@@ -46,6 +51,7 @@ class ApplicationObject final : public automation::DispatchObject<ApplicationObj
   automation::ErrorOr<ApplicationState*> State();
 
   std::shared_ptr<ApplicationState> state_;  // null once ended
+  PageDeclaredObjects& declared_;
   automation::Ref<ContentsObject> contents_;
 };
 

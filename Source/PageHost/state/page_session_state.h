@@ -59,6 +59,8 @@ class PageSessionState final : public StateValues {
   automation::ErrorOr<SessionLease*> Open();
   // Whether the page holds a session (taken by Begin or made by Open).
   bool holds_session() const { return lease_ != nullptr; }
+  // Whether the store keeps objects between requests (SessionStore's).
+  bool keeps_objects() const { return store_.keeps_objects(); }
 
   // Session.Abandon: the session ends when the page does.
   void Abandon() { abandoned_ = true; }

@@ -20,8 +20,8 @@ using automation::Variant;
 
 }  // namespace
 
-SessionObject::SessionObject(PageSessionState& state)
-    : state_(state), contents_(automation::MakeRef<ContentsObject>(&state)) {}
+SessionObject::SessionObject(PageSessionState& state, PageDeclaredObjects& declared)
+    : state_(state), declared_(declared), contents_(automation::MakeRef<ContentsObject>(&state)) {}
 
 const TableFor<SessionObject>& SessionObject::Table() {
   static const TableFor<SessionObject> table =
@@ -48,6 +48,8 @@ const TableFor<SessionObject>& SessionObject::Table() {
           .Member("LCID", 6, Type::Long())
           .Get<&SessionObject::LCID>()
           .Let<&SessionObject::SetLCID>()
+          .Member("StaticObjects", 7, Type::Interface("IVariantDictionary"))
+          .Get<&SessionObject::StaticObjects>()
           .Build();
   return table;
 }
@@ -59,6 +61,10 @@ Status SessionObject::SetItem(const Variant& key, const Variant& value) {
 }
 
 ErrorOr<Ref<IDispatch>> SessionObject::Contents() { return Ref<IDispatch>(contents_); }
+
+ErrorOr<Ref<IDispatch>> SessionObject::StaticObjects() {
+  return declared_.StaticObjects(ObjectDeclaration::Scope::kSession);
+}
 
 ErrorOr<String> SessionObject::SessionID() {
   ARBORA_TRY_ASSIGN(SessionLease* const lease, state_.Open());

@@ -9,6 +9,8 @@
 //   Abandon()                        ends it when the page ends; the page
 //                                    still sees its values until then
 //   CodePage, LCID                   kept with the session for its pages
+//   StaticObjects                    the global file's session-scope
+//                                    objects (see declared_objects.h)
 //
 // Every member but Abandon opens the session, making it if need be. Used by
 // the one worker thread running the page.
@@ -16,14 +18,15 @@
 #include "Automation/dispatch_object.h"
 #include "Automation/dispatch_table.h"
 #include "PageHost/state/contents_object.h"
+#include "PageHost/state/declared_objects.h"
 #include "PageHost/state/page_session_state.h"
 
 namespace arbora::host {
 
 class SessionObject final : public automation::DispatchObject<SessionObject> {
  public:
-  // REQUIRES: `state` outlives this object's use by the page.
-  explicit SessionObject(PageSessionState& state);
+  // REQUIRES: `state` and `declared` outlive this object's use by the page.
+  SessionObject(PageSessionState& state, PageDeclaredObjects& declared);
   static const automation::TableFor<SessionObject>& Table();
 
  private:
@@ -38,8 +41,10 @@ class SessionObject final : public automation::DispatchObject<SessionObject> {
   automation::Status SetCodePage(int32_t value);
   automation::ErrorOr<int32_t> LCID();
   automation::Status SetLCID(int32_t value);
+  automation::ErrorOr<automation::Ref<automation::IDispatch>> StaticObjects();
 
   PageSessionState& state_;
+  PageDeclaredObjects& declared_;
   automation::Ref<ContentsObject> contents_;
 };
 

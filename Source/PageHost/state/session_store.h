@@ -19,7 +19,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "Automation/dispatch.h"
+#include "Automation/ref.h"
 #include "Automation/status.h"
 #include "PageHost/state/value_map.h"
 
@@ -33,6 +37,10 @@ struct SessionRecord {
   int32_t timeout_minutes = 20;  // Session.Timeout
   int32_t code_page = 65001;     // Session.CodePage
   int32_t lcid = 1033;           // Session.LCID
+  // The session-scope objects of the site's global file made so far, by
+  // id. Only a store that keeps_objects() keeps them; they go with the
+  // session.
+  std::vector<std::pair<std::string, automation::Ref<automation::IDispatch>>> static_objects;
 };
 
 enum class SessionEnd {

@@ -33,6 +33,31 @@ Status InvalidTimeout(int32_t minutes) {
                   u" is not a number of minutes (1 or more)");
 }
 
+Status ObjectOutOfReach(StringView id, StringView why) {
+  return Status(
+      automation::errors::kFailCode,
+      u"The object '" + String(id) + u"' of the global file cannot be used here: " + String(why),
+      automation::errors::kSource);
+}
+
+Status ObjectNotMade(StringView id, const Status& why) {
+  return Status(
+      why.code(),
+      u"The object '" + String(id) + u"' of the global file cannot be made: " + why.description(),
+      why.source());
+}
+
+Status ApartmentAtApplicationScope(StringView id, StringView class_name,
+                                   StringView threading_model) {
+  return Status(automation::errors::kFailCode,
+                u"The object '" + String(id) + u"' of the global file cannot have " +
+                    u"scope=\"Application\": its class " + String(class_name) +
+                    u" is registered with the threading model " + String(threading_model) +
+                    u", and an application's object is used by many threads at once (only " +
+                    u"\"Both\" or \"Free\" classes can be)",
+                automation::errors::kSource);
+}
+
 Status StoreFailed(StringView why) {
   return Status(automation::errors::kFailCode, u"Session: " + String(why),
                 automation::errors::kSource);

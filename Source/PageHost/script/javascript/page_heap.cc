@@ -1,5 +1,6 @@
 #include "PageHost/script/javascript/page_heap.h"
 
+#include <string>
 #include <utility>
 
 #include "PageHost/bridge/bridge.h"
@@ -84,6 +85,9 @@ PageHeap::Outcome PageHeap::Run(const JavaScriptProgram& page, const PageEnviron
     DefineGlobalObject(ctx, "Server", environment.server);
     if (environment.session) DefineGlobalObject(ctx, "Session", environment.session);
     if (environment.application) DefineGlobalObject(ctx, "Application", environment.application);
+    for (const NamedObject& named : environment.named_objects) {
+      DefineGlobalObject(ctx, std::string(named.name).c_str(), named.object);
+    }
     function = pages_.Find(ctx, page);
   });
   if (outcome.status.ok()) {

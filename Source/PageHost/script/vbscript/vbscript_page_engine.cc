@@ -7,6 +7,7 @@
 
 #include "Automation/deadline.h"
 #include "Automation/errors.h"
+#include "Base/ascii.h"
 #include "Base/utf.h"
 #include "PageHost/script/compiled_page.h"
 #include "PageHost/script/page_syntax.h"
@@ -21,14 +22,26 @@ namespace {
 using automation::Status;
 using automation::Variant;
 
-// The names the program is compiled with; their positions are those of the
-// bindings made in Run.
-const vbscript::HostNames& PageHostNames() {
-  static const vbscript::HostNames names{
+// The names the program is compiled with: the page objects, then the
+// objects the host names; their positions are those of the bindings made
+// in Run.
+constexpr size_t kPageObjectCount = 5;
+
+vbscript::HostNames PageHostNames(const std::vector<std::string>& object_names) {
+  vbscript::HostNames names{
       .objects = {u"Request", u"Response", u"Server", u"Session", u"Application"},
       .functions = {kTextFunction, kValueFunction},
   };
+  for (const std::string& name : object_names) names.objects.push_back(automation::FromUtf8(name));
   return names;
+}
+
+// The object of `environment` named `name`, or null.
+automation::IDispatch* NamedObjectOf(const PageEnvironment& environment, std::string_view name) {
+  for (const NamedObject& o : environment.named_objects) {
+    if (base::EqualsIgnoringAsciiCase(o.name, name)) return o.object;
+  }
+  return nullptr;
 }
 
 struct VBScriptProgram final : CompiledProgram {
@@ -36,6 +49,7 @@ struct VBScriptProgram final : CompiledProgram {
   VBScriptPageProgram page;
   std::vector<std::string> file_texts;  // the page's files, for error lines
   std::shared_ptr<const vbscript::Program> program;
+  std::vector<std::string> object_names;  // bound after the page objects
 };
 
 // Places an engine error (line and 1-based UTF-16 column of the program)
@@ -92,7 +106,9 @@ class VBScriptEngine final : public ScriptEngine {
     compiled->virtual_path = page.virtual_path;
     compiled->page = WriteVBScriptPage(page);
     compiled->file_texts = page.texts;
-    vbscript::CompileResult c = vbscript::Compile(compiled->page.source, PageHostNames());
+    compiled->object_names = page.object_names;
+    vbscript::CompileResult c =
+        vbscript::Compile(compiled->page.source, PageHostNames(page.object_names));
     if (!c.ok()) {
       ScriptError error = FromEngineError(ScriptError::Kind::kSyntax, c.error());
       Locate(compiled->page, compiled->file_texts, c.error(), error);
@@ -112,6 +128,10 @@ class VBScriptEngine final : public ScriptEngine {
     // (a page rendered on its own).
     host.objects = {environment.request, environment.response, environment.server,
                     environment.session, environment.application};
+    host.objects.reserve(kPageObjectCount + program.object_names.size());
+    for (const std::string& name : program.object_names) {
+      host.objects.push_back(NamedObjectOf(environment, name));
+    }
     host.functions = {
         [&output, &texts](std::span<const Variant> args, Variant*) -> Status {
           // Only the program writer calls it, always with an index in range.
