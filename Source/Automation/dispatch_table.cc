@@ -211,6 +211,25 @@ Status DispatchTable::InvokeOn(void* self, DispId id, InvokeKind kind,
   const MemberInfo* member = FindMember(id);
   if (!member) return errors::MemberNotFound();
   const Entries& entries = entries_[member - members_.data()];
+  const bool assigning =
+      Includes(kind, InvokeKind::kPropertyLet) || Includes(kind, InvokeKind::kPropertySet);
+  const size_t positional = args.size() - (assigning && !args.empty() ? 1 : 0);
+  const detail::Thunk& get = entries[KindIndex(InvokeKind::kPropertyGet)];
+  if (positional > member->params.size() && get &&
+      (member->type.kind == TypeKind::kObject || member->type.kind == TypeKind::kVariant)) {
+    // More arguments than the member takes: as type-library dispatch does,
+    // the property is read with those it takes and the call goes on to the
+    // default member of the object it gives, so Session.Contents("k") and
+    // Session.Contents("k") = v reach the collection's Item.
+    const size_t taken = member->params.size();
+    Bound bound;
+    Variant object;
+    ARBORA_TRY(Bind(*member, InvokeKind::kPropertyGet, args.first(taken), bound));
+    ARBORA_TRY(get(self, std::span(bound.slots.data(), bound.count), &object));
+    IDispatch* target = object.type() == VarType::kDispatch ? object.object() : nullptr;
+    if (!target) return errors::BadParamCount();
+    return target->Invoke(kDispIdValue, kind, args.subspan(taken), result);
+  }
   const int chosen = ChooseEntry(entries, kind);
   if (chosen < 0) return errors::MemberNotFound();
   const auto entry = static_cast<InvokeKind>(1u << chosen);

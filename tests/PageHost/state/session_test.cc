@@ -64,6 +64,11 @@ TEST_F(Session, ResponseWritesDatesAndCurrencyAsText) {
   EXPECT_EQ(body.substr(bar), "|1.5\n");
 }
 
+TEST_F(Session, ContentsWithArgumentsFromVBScript) {
+  ServeWith(nullptr);
+  EXPECT_EQ(Fetch("/vbcontents.asp").body, "5|2|Nothing|1C2\n");
+}
+
 TEST_F(Session, ContentsCollection) {
   ServeWith(nullptr);
   EXPECT_EQ(Fetch("/contents.asp").body,
