@@ -23,6 +23,8 @@ bool Engine::Run(const Program& program, const HostBindings& host, ScriptError* 
   automation::Status s;
   int line = 0, column = 0;
   {
+    // Around the interpreter, so that what it frees at its end is the run's.
+    const RunMemoryScope memory(memory_limit_);
     Interpreter in(program, host.objects, host.functions);
     s = in.Run();
     if (s.ok() && !procedure.empty()) s = in.CallIfDefined(procedure);

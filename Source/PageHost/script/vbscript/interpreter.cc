@@ -3,6 +3,7 @@
 #include "PageHost/script/vbscript/interpreter.h"
 
 #include <cmath>
+#include <new>
 
 #include "Automation/deadline.h"
 #include "Automation/for_each.h"
@@ -103,7 +104,15 @@ Status Interpreter::ExecBlock(const Block& block, Frame& f) {
   for (const Stmt& s : block) {
     current_line_ = s.line;
     current_column_ = s.column;
-    Status st = Exec(s, f);
+    Status st;
+    try {
+      st = Exec(s, f);
+    } catch (const std::bad_alloc&) {
+      // The run's memory limit (run_memory.h) or the heap refused what the
+      // statement was building; that is freed, and the error is the
+      // statement's, as any other.
+      st = errors::Runtime(errors::kOutOfMemory);
+    }
     if (!st.ok()) {
       if (!located_) {
         located_ = true;
@@ -136,7 +145,11 @@ Status Interpreter::Exec(const Stmt& s, Frame& f) {
       if (v.is(Type::kObject)) ARBORA_TRY(ToPlain(&v));
       if (slot->is(Type::kString)) {
         if (v.is(Type::kNull)) return Status();
-        return AppendText(v, &slot->MutableText());
+        String& text = slot->MutableText();
+        const size_t size = text.size(), capacity = text.capacity();
+        const Status appended = AppendText(v, &text);
+        slot->ChargeTextGrowth(size, capacity);
+        return appended;
       }
       Value joined;
       ARBORA_TRY(ApplyBinary(Op::kConcat, *slot, v, &joined));
