@@ -8,8 +8,10 @@
 namespace arbora::vbscript {
 
 Value Value::Text(String s) {
+  // The text first: it may throw, and a value must never name no text.
+  auto* rep = new TextRep(std::move(s));
   Value v(Type::kString);
-  v.u_.text = new TextRep(std::move(s));
+  v.u_.text = rep;
   return v;
 }
 
@@ -28,8 +30,9 @@ Value Value::Array(automation::Ref<ArrayRep> array) {
 }
 
 Value Value::ByteArray(automation::SafeArray bytes) {
+  ByteArrayRep* rep = automation::MakeRef<ByteArrayRep>(std::move(bytes)).Leak();
   Value v(Type::kByteArray);
-  v.u_.bytes = automation::MakeRef<ByteArrayRep>(std::move(bytes)).Leak();
+  v.u_.bytes = rep;
   return v;
 }
 

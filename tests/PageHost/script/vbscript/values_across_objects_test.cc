@@ -152,6 +152,19 @@ INSTANTIATE_TEST_SUITE_P(
              "g(1, 2)",
              "12 11211223"}));
 
+// The byte functions read a byte array's bytes as they read a text's, and
+// give text; as text, the bytes pair into characters, low byte first.
+INSTANTIATE_TEST_SUITE_P(
+    ByteArrays, ValuesAcrossObjects,
+    ::testing::Values(
+        Case{"b = Box.Bytes\nPrint LenB(b), AscB(b), AscB(MidB(b, 2, 1)), LenB(MidB(b, 2)), "
+             "LenB(LeftB(b, 2)), AscB(RightB(b, 1)), InStrB(b, ChrB(2) & ChrB(3)), "
+             "InStrB(2, b, ChrB(1))",
+             "31222320"},
+        Case{"s = CStr(Box.Bytes)\nPrint Len(s), AscW(s), LenB(s), LenB(\"\" & Box.Bytes), "
+             "s = LeftB(Box.Bytes, 3), MidB(Box.Bytes, 1, 2) = ChrW(513)",
+             "251333TrueTrue"}));
+
 INSTANTIATE_TEST_SUITE_P(
     ByReference, ValuesAcrossObjects,
     ::testing::Values(
