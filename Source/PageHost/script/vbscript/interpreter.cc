@@ -15,7 +15,17 @@
 
 namespace arbora::vbscript {
 
+using automation::InvokeKind;
 using automation::Status;
+
+namespace {
+
+bool NamesVariable(const Expr& e) {
+  return e.kind == ExprKind::kLocal || e.kind == ExprKind::kGlobal || e.kind == ExprKind::kField ||
+         e.kind == ExprKind::kUndefined;
+}
+
+}  // namespace
 
 Interpreter::Interpreter(const Program& program, std::span<automation::IDispatch* const> objects,
                          std::span<const HostCallback> functions)
@@ -163,8 +173,15 @@ Status Interpreter::Exec(const Stmt& s, Frame& f) {
       return Assign(*s.target, f, std::move(v), true);
     }
     case StmtKind::kCall: {
-      Value ignored;
-      return Eval(*s.value, f, &ignored);
+      Value value;
+      ARBORA_TRY(Eval(*s.value, f, &value));
+      // A variable named alone as a statement calls the object it holds by
+      // its default member (a GetRef's procedure), as `v()` would.
+      if (value.is(Type::kObject) && NamesVariable(*s.value)) {
+        Value ignored;
+        return CallDefault(value, InvokeKind::kMethod | InvokeKind::kPropertyGet, {}, &ignored);
+      }
+      return Status();
     }
     case StmtKind::kIf:
       return ExecIf(s, f);

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -146,6 +147,12 @@ class Value {
   // REQUIRES: is(Type::kByteArray).
   const automation::SafeArray& bytes() const noexcept;
   Value* target() const noexcept { return u_.ref; }
+
+  // The same subtype and the same number, or the same representation
+  // (not merely equal text).
+  bool Identical(const Value& other) const noexcept {
+    return type_ == other.type_ && std::memcmp(&u_, &other.u_, sizeof u_) == 0;
+  }
 
   // The value a reference slot points at, else *this.
   Value& Deref() noexcept { return type_ == Type::kReference ? *u_.ref : *this; }

@@ -167,12 +167,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     ByReference, ValuesAcrossObjects,
-    ::testing::Values(
-        Case{"x = 5\nBox.Twice x\nPrint x", "10"}, Case{"x = 5\nCall Box.Twice(x)\nPrint x", "10"},
-        Case{"x = 5\nBox.Twice (x)\nPrint x", "5"}, Case{"x = 5\nBox.Twice x + 1\nPrint x", "5"},
-        Case{"x = CCur(5)\nn = Box.KindOf(x)\nPrint TypeName(x), n", "Currency6"},
-        Case{"Sub S(ByRef p)\n Box.Twice p\nEnd Sub\nx = 4\nS x\nPrint x", "8"},
-        Case{"Dim a\nBox.Fill a\nPrint TypeName(a), UBound(a), a(0)", "Variant()09"}));
+    ::testing::Values(Case{"x = 5\nBox.Twice x\nPrint x", "10"},
+                      Case{"x = 5\nCall Box.Twice(x)\nPrint x", "10"},
+                      Case{"x = 5\nBox.Twice (x)\nPrint x", "5"},
+                      Case{"x = 5\nBox.Twice x + 1\nPrint x", "5"},
+                      Case{"x = CCur(5)\nn = Box.KindOf(x)\nPrint TypeName(x), n", "Currency6"},
+                      Case{"Sub S(ByRef p)\n Box.Twice p\nEnd Sub\nx = 4\nS x\nPrint x", "8"},
+                      Case{"Dim a\nBox.Fill a\nPrint TypeName(a), UBound(a), a(0)", "Variant()09"},
+                      // An array element goes by reference as a variable does.
+                      Case{"Dim a(1)\na(1) = 5\nBox.Twice a(1)\nPrint a(1)", "10"},
+                      Case{"Dim m(1, 1)\nm(1, 0) = 3\nCall Box.Twice(m(1, 0))\nPrint m(1, 0)", "6"},
+                      Case{"Dim a(0)\na(0) = 5\nBox.Twice (a(0))\nPrint a(0)", "5"},
+                      Case{"Class C\n Sub Inc(n)\n  n = n + 1\n End Sub\nEnd Class\nSet o = New C\n"
+                           "Dim a(0)\na(0) = 1\no.Inc a(0)\nPrint a(0)",
+                           "2"}));
 
 TEST(ValuesAcrossObjectsErrors, ArraysAreNoText) {
   auto box = automation::MakeRef<Box>();
