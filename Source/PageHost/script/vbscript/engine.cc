@@ -5,6 +5,9 @@
 namespace arbora::vbscript {
 
 CompileResult Compile(std::string_view source_utf8, const HostNames& names) {
+  // No run's memory, though a run may be why the program is compiled (a
+  // page that executes another): a program's literals are its own.
+  const RunMemoryScope unlimited(kNoMemoryLimit);
   CompileResult r;
   const String source = automation::FromUtf8(source_utf8);
   CompileInput input{source, names.objects, names.functions};
