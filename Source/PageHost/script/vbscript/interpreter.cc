@@ -157,7 +157,7 @@ Status Interpreter::Exec(const Stmt& s, Frame& f) {
         if (v.is(Type::kNull)) return Status();
         String& text = slot->MutableText();
         const size_t size = text.size(), capacity = text.capacity();
-        const Status appended = AppendText(v, &text);
+        Status appended = AppendText(v, &text);
         slot->ChargeTextGrowth(size, capacity);
         return appended;
       }

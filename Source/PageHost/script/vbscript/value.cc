@@ -148,7 +148,7 @@ size_t CountOf(const std::vector<int32_t>& upper) {
   if (upper.empty()) return 0;
   size_t n = 1;
   for (int32_t u : upper) {
-    const auto extent = static_cast<size_t>(u + 1);
+    const auto extent = static_cast<size_t>(int64_t{u} + 1);
     if (extent != 0 && n > SIZE_MAX / extent) return SIZE_MAX;
     n *= extent;
   }

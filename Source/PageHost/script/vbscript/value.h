@@ -17,8 +17,8 @@
 // atomic (TextRep::shared); objects and arrays never come from a program.
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -151,7 +151,7 @@ class Value {
   // The same subtype and the same number, or the same representation
   // (not merely equal text).
   bool Identical(const Value& other) const noexcept {
-    return type_ == other.type_ && std::memcmp(&u_, &other.u_, sizeof u_) == 0;
+    return type_ == other.type_ && std::bit_cast<uint64_t>(u_) == std::bit_cast<uint64_t>(other.u_);
   }
 
   // The value a reference slot points at, else *this.
@@ -195,7 +195,7 @@ class Value {
   // nothing, or a run's own texts; a call for each copy would cost more
   // than the copy.
   static bool Owns(Type t) noexcept {
-    return t == Type::kString || t == Type::kObject || t == Type::kArray;
+    return t == Type::kString || t == Type::kObject || t == Type::kArray || t == Type::kByteArray;
   }
   void Retain() noexcept {
     if (type_ == Type::kString && !u_.text->shared) {

@@ -123,7 +123,8 @@ TEST(RunMemory, TextsArraysAndObjectsAreHeldToTheLimit) {
   } const cases[] = {
       {"Class Node\n Public Tail\nEnd Class\nSet head = Nothing\nOn Error Resume Next\n"
        "Do While Err.Number = 0\n"
-       " Set n = New Node\n Set n.Tail = head\n Set head = n\nLoop\nPrint Err.Number",
+       " Set n = New Node\n If Err.Number = 0 Then Set n.Tail = head : Set head = n\nLoop\nPrint "
+       "Err.Number",
        "7"},
       {"On Error Resume Next\nReDim a(0)\nDo While Err.Number = 0\n"
        " ReDim Preserve a(UBound(a) * 2 + 1)\nLoop\nPrint Err.Number, UBound(a) < 65536",
