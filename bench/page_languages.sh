@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The same pages in VBScript and in JScript, run by `arbora-host render`
 # (one process per run, so the figures include start-up, the same for
-# both): a tree of 10,000 nodes built with Nodes.Add and shown, and loops
-# of 1,000,000 iterations with no host calls. Prints the best of RUNS
+# both): trees of 10,000 and of 100,000 nodes built with Nodes.Add and
+# shown, and loops of 1,000,000 iterations with no host calls. Prints the best of RUNS
 # wall-clock times for each page and the VBScript/JScript ratio.
 #
 #   bench/page_languages.sh [BUILD_DIR] [RUNS]
@@ -17,11 +17,16 @@ trap 'rm -rf "$work"' EXIT
 "$build/Source/Tools/arbora-regsvr" -s --registry "$work/registry.db" "$build/lib/Arbora.so"
 mkdir "$work/site"
 
-cat >"$work/site/tree_vb.asp" <<'PAGE'
+# tree_page LANGUAGE BRANCHES: a tree of BRANCHES roots with 99 leaves each
+# (BRANCHES * 100 nodes), built with Nodes.Add and shown.
+tree_page() {
+  local branches=$2
+  if [ "$1" = vb ]; then
+    cat <<PAGE
 <%@ Language="VBScript" %><%
 Set tv = Server.CreateObject("Arbora.ASPTreeView")
 Set nodes = tv.Nodes
-For i = 1 To 100
+For i = 1 To $branches
   nodes.Add , , "r" & i, "Branch " & i
   For j = 1 To 99
     nodes.Add "r" & i, 4, "n" & i & "_" & j, "Leaf " & j
@@ -30,17 +35,24 @@ Next
 tv.Show
 %>
 PAGE
-cat >"$work/site/tree_js.asp" <<'PAGE'
+  else
+    cat <<PAGE
 <%@ Language="JScript" %><%
 var tv = Server.CreateObject("Arbora.ASPTreeView");
 var nodes = tv.Nodes;
-for (var i = 1; i <= 100; i++) {
+for (var i = 1; i <= $branches; i++) {
   nodes.Add("", 4, "r" + i, "Branch " + i);
   for (var j = 1; j <= 99; j++) nodes.Add("r" + i, 4, "n" + i + "_" + j, "Leaf " + j);
 }
 tv.Show();
 %>
 PAGE
+  fi
+}
+for lang in vb js; do
+  tree_page $lang 100 >"$work/site/tree_${lang}.asp"
+  tree_page $lang 1000 >"$work/site/tree100k_${lang}.asp"
+done
 cat >"$work/site/loops_vb.asp" <<'PAGE'
 <%@ Language="VBScript" %><%
 total = 0
@@ -77,9 +89,9 @@ best() {
   echo "$best_ms"
 }
 
-for pair in tree loops; do
+for pair in tree tree100k loops; do
   vb=$(best "${pair}_vb.asp")
   js=$(best "${pair}_js.asp")
   awk -v p="$pair" -v vb="$vb" -v js="$js" \
-    'BEGIN { printf "%-6s VBScript %6d ms  JScript %6d ms  ratio %.2f\n", p, vb, js, vb / js }'
+    'BEGIN { printf "%-9s VBScript %6d ms  JScript %6d ms  ratio %.2f\n", p, vb, js, vb / js }'
 done

@@ -57,7 +57,7 @@ class StreamSink final : public ResponseSink {
 ScriptEngines PageEngines(const PageRunnerOptions& options) {
   ScriptEngines engines;
   engines.Add(NewJavaScriptEngine({.memory_limit = options.max_page_memory}));
-  engines.Add(NewVBScriptEngine());
+  engines.Add(NewVBScriptEngine({.memory_limit = options.max_page_memory}));
   return engines;
 }
 

@@ -52,9 +52,10 @@ struct PageRunnerOptions {
   // taken as this.
   std::chrono::seconds max_timeout = ScriptTimeouts{}.max;
   ErrorDetail errors = ErrorDetail::kLocal;
-  // The most memory one page's script heap may hold, in bytes; a script
-  // that needs more fails with "Out of memory" (error 7) and its page
-  // answers 500. REQUIRES: large enough for an empty heap (1 MiB is).
+  // The most memory one page's script may hold, in bytes (a JScript
+  // page's heap; a VBScript page's texts, arrays and class instances); a
+  // script that needs more fails with "Out of memory" (error 7) and its
+  // page answers 500. REQUIRES: large enough for an empty heap (1 MiB is).
   size_t max_page_memory = size_t{512} << 20;
   // The most bytes one response body may hold; a write past it fails in
   // the page (Response.Write and literal text alike).

@@ -53,5 +53,39 @@ TEST_F(VBScriptPages, ForEachOverTheNodesAndThePageObjects) {
   EXPECT_EQ(Get("/each.asp?q=hi"), "x=X;y=Y;z=Z;hi|&lt;b&gt;\n");
 }
 
+// Held to a limit of 1 MiB: texts are two bytes a character, so 300,000
+// characters do not fit beside 250,000 (nor beside anything much).
+class VBScriptMemory : public testing::ServedSite {
+ protected:
+  void SetUp() override {
+    PageRunnerOptions runner_options;
+    runner_options.default_timeout = std::chrono::seconds(5);
+    runner_options.errors = ErrorDetail::kDetailed;
+    runner_options.max_page_memory = size_t{1} << 20;
+    Serve(ARBORA_VBSCRIPT_SITE, std::move(runner_options));
+  }
+};
+
+TEST_F(VBScriptMemory, TextPastTheLimitIsError7AtItsStatement) {
+  const std::string body = Get("/memory/past.asp", 500);
+  EXPECT_NE(body.find("800a0007"), std::string::npos) << body;
+  EXPECT_NE(body.find("Out of memory"), std::string::npos) << body;
+  EXPECT_NE(body.find("/memory/past.asp, line 5"), std::string::npos) << body;
+  // The server and the next page are unaffected.
+  EXPECT_EQ(Get("/memory/under.asp"), "100000\n");
+}
+
+// What did not fit is not kept: the variable keeps its old value, and the
+// memory the failed statement took is given back for the next one.
+TEST_F(VBScriptMemory, OnErrorResumeNextCatchesItAndThePageGoesOn) {
+  EXPECT_EQ(Get("/memory/resume.asp"), "7|Out of memory|100000|True|7|0|True|0|200000\n");
+}
+
+// The executed page counts on its own, and the outer page's count is there
+// again when it returns.
+TEST_F(VBScriptMemory, ServerExecuteKeepsTheOuterCount) {
+  EXPECT_EQ(Get("/memory/outer.asp"), "400000|0|7\n");
+}
+
 }  // namespace
 }  // namespace arbora::host

@@ -1,85 +1,51 @@
-// Built-ins over the bytes of text: LenB, LeftB, RightB, MidB, InStrB,
-// AscB, ChrB. A text is read as its UTF-16 code units, low byte first, so
-// a text of n characters has 2n bytes.
-//
-// A text may also hold a lone byte, which the platform's byte count can
-// express and a UTF-16 text cannot: ChrB(65) is a one-byte text. Such a
-// byte is held as one unit of the private-use block U+F700..U+F7FF (the
-// byte in its low half) and counts as one byte wherever it stands, so
-// ChrB(13) & ChrB(10) is a two-byte text that InStrB finds in a
-// carriage-return line-feed pair. Every result the byte functions build is
-// packed: bytes pair into whole units, and only a byte left over, or a pair
-// that would read as such a unit, stays on its own. Such a unit prints as
-// the private-use character it is.
+// Built-ins over bytes: LenB, LeftB, RightB, MidB, InStrB, AscB, ChrB. They
+// read the bytes of a text (byte_text.h) or of a byte array, which an
+// object hands out (Request.BinaryRead); what they cut out is text, packed
+// as byte_text.h says.
 
 #include <algorithm>
 #include <string_view>
 #include <vector>
 
 #include "PageHost/script/vbscript/builtins_internal.h"
+#include "PageHost/script/vbscript/byte_text.h"
 
 namespace arbora::vbscript::builtin {
 
 namespace {
 
-constexpr char16_t kLoneByte = 0xF700;
-
-bool IsLoneByte(char16_t unit) { return (unit & 0xFF00) == kLoneByte; }
-
-using Bytes = std::basic_string<uint8_t>;
-
-Bytes BytesOf(StringView text) {
-  Bytes bytes;
-  bytes.reserve(text.size() * 2);
-  for (const char16_t unit : text) {
-    bytes.push_back(static_cast<uint8_t>(unit & 0xFF));
-    if (!IsLoneByte(unit)) bytes.push_back(static_cast<uint8_t>(unit >> 8));
+// The bytes of args[i]: a byte array's own without a copy, any other
+// value's as its text holds them, made in *storage. The view lives as long
+// as both.
+ErrorOr<ByteView> BytesArg(std::span<Value> args, size_t i, Bytes* storage) {
+  if (args[i].is(Type::kByteArray)) {
+    const std::span<const uint8_t> bytes = args[i].bytes().bytes();
+    return ByteView(bytes.data(), bytes.size());
   }
-  return bytes;
-}
-
-size_t ByteCount(StringView text) {
-  size_t n = 0;
-  for (const char16_t unit : text) n += IsLoneByte(unit) ? 1 : 2;
-  return n;
-}
-
-String TextOf(std::basic_string_view<uint8_t> bytes) {
   String text;
-  text.reserve((bytes.size() + 1) / 2);
-  size_t i = 0;
-  for (; i + 1 < bytes.size(); i += 2) {
-    const char16_t unit = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
-    if (IsLoneByte(unit)) {
-      text += static_cast<char16_t>(kLoneByte | bytes[i]);
-      text += static_cast<char16_t>(kLoneByte | bytes[i + 1]);
-    } else {
-      text += unit;
-    }
-  }
-  if (i < bytes.size()) text += static_cast<char16_t>(kLoneByte | bytes[i]);
-  return text;
+  ARBORA_TRY_ASSIGN(const StringView s, TextView(args, i, &text));
+  *storage = BytesOfText(s);
+  return ByteView(*storage);
 }
 
 Status LenB(Interpreter&, std::span<Value> args, Value* out) {
   ARBORA_NULL_GIVES_NULL(1);
+  if (args[0].is(Type::kByteArray)) {
+    *out = Value::Long(static_cast<int32_t>(args[0].bytes().bytes().size()));
+    return Status();
+  }
   String storage;
   ARBORA_TRY_ASSIGN(const StringView s, TextView(args, 0, &storage));
-  *out = Value::Long(static_cast<int32_t>(ByteCount(s)));
+  *out = Value::Long(static_cast<int32_t>(ByteCountOfText(s)));
   return Status();
 }
 
 // The `count` bytes from byte `start` (from 0) of args[0], as far as there
 // are any.
 Status Slice(std::span<Value> args, size_t start, size_t count, Value* out) {
-  String storage;
-  ARBORA_TRY_ASSIGN(const StringView s, TextView(args, 0, &storage));
-  const Bytes bytes = BytesOf(s);
-  if (start >= bytes.size()) {
-    *out = Value::Text(String());
-    return Status();
-  }
-  *out = Value::Text(TextOf(std::basic_string_view<uint8_t>(bytes).substr(start, count)));
+  Bytes storage;
+  ARBORA_TRY_ASSIGN(const ByteView bytes, BytesArg(args, 0, &storage));
+  *out = Value::Text(start >= bytes.size() ? String() : TextOfBytes(bytes.substr(start, count)));
   return Status();
 }
 
@@ -90,13 +56,13 @@ Status LeftB(Interpreter&, std::span<Value> args, Value* out) {
   return Slice(args, 0, n, out);
 }
 
-Status RightB(Interpreter&, std::span<Value> args, Value* out) {
+Status RightB(Interpreter& in, std::span<Value> args, Value* out) {
   ARBORA_NULL_GIVES_NULL(1);
   ARBORA_TRY_ASSIGN(const int32_t n, LongArg(args, 1));
   if (n < 0) return Invalid();
-  String storage;
-  ARBORA_TRY_ASSIGN(const StringView s, TextView(args, 0, &storage));
-  const size_t size = ByteCount(s);
+  Value length;
+  ARBORA_TRY(LenB(in, args, &length));
+  const auto size = static_cast<size_t>(length.integer());
   const size_t k = std::min<size_t>(n, size);
   return Slice(args, size - k, k, out);
 }
@@ -125,19 +91,25 @@ Status InStrB(Interpreter&, std::span<Value> args, Value* out) {
     at = 1;
   }
   ARBORA_NULL_GIVES_NULL(at + 2);
-  String hay_storage, needle_storage;
-  ARBORA_TRY_ASSIGN(const StringView hay, TextView(args, at, &hay_storage));
-  ARBORA_TRY_ASSIGN(const StringView needle, TextView(args, at + 1, &needle_storage));
+  Bytes hay_storage, needle_storage;
+  ARBORA_TRY_ASSIGN(const ByteView h, BytesArg(args, at, &hay_storage));
+  ARBORA_TRY_ASSIGN(const ByteView n, BytesArg(args, at + 1, &needle_storage));
   // Bytes have no case: the compare argument is checked, not used.
   ARBORA_TRY(TextCompare(args, at + 2).status());
-  const Bytes h = BytesOf(hay), n = BytesOf(needle);
-  const size_t found = static_cast<size_t>(start) > h.size() ? Bytes::npos : h.find(n, start - 1);
-  *out = Value::Long(found == Bytes::npos ? 0 : static_cast<int32_t>(found + 1));
+  const size_t found =
+      static_cast<size_t>(start) > h.size() ? ByteView::npos : h.find(n, start - 1);
+  *out = Value::Long(found == ByteView::npos ? 0 : static_cast<int32_t>(found + 1));
   return Status();
 }
 
 Status AscB(Interpreter&, std::span<Value> args, Value* out) {
   if (args[0].is(Type::kNull)) return errors::Runtime(errors::kInvalidUseOfNull);
+  if (args[0].is(Type::kByteArray)) {
+    const std::span<const uint8_t> bytes = args[0].bytes().bytes();
+    if (bytes.empty()) return Invalid();
+    *out = Value::Integer(bytes[0]);
+    return Status();
+  }
   String storage;
   ARBORA_TRY_ASSIGN(const StringView s, TextView(args, 0, &storage));
   if (s.empty()) return Invalid();

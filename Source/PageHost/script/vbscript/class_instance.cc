@@ -1,5 +1,7 @@
 #include "PageHost/script/vbscript/class_instance.h"
 
+#include <new>
+
 #include "Automation/errors.h"
 #include "Base/ascii.h"
 #include "PageHost/script/vbscript/interpreter.h"
@@ -8,7 +10,10 @@
 namespace arbora::vbscript {
 
 ClassInstance::ClassInstance(Interpreter* in, const ClassDef* def)
-    : in_(in), def_(def), fields_(def->fields.size()) {
+    : in_(in),
+      def_(def),
+      charge_(StorageBytes(sizeof(ClassInstance), def->fields.size(), sizeof(Value))),
+      fields_(def->fields.size()) {
   for (size_t i = 0; i < def->fields.size(); ++i) {
     const FieldDecl& field = def->fields[i];
     if (field.bounds.empty() && !field.dynamic_array) continue;
@@ -70,17 +75,23 @@ automation::Status ClassInstance::Invoke(automation::DispId id, automation::Invo
   if (member < 0 || member >= static_cast<int>(def_->members.size())) {
     return automation::errors::MemberNotFound();
   }
-  // The host's arguments are copies: nothing it passes is written back.
-  std::vector<Value> values;
-  values.reserve(args.size());
-  for (const automation::Variant& a : args) values.push_back(FromVariant(a));
-  automation::Ref<ClassInstance> hold(this);
-  Value out;
-  ARBORA_TRY(in_->InvokeInstance(this, member, kind, values, &out));
-  if (result) {
-    ARBORA_TRY_ASSIGN(*result, ToVariant(out));
+  // A call from outside any statement: what the run's memory refuses
+  // (run_memory.h) must not leave as an exception.
+  try {
+    // The host's arguments are copies: nothing it passes is written back.
+    std::vector<Value> values;
+    values.reserve(args.size());
+    for (const automation::Variant& a : args) values.push_back(FromVariant(a));
+    automation::Ref<ClassInstance> hold(this);
+    Value out;
+    ARBORA_TRY(in_->InvokeInstance(this, member, kind, values, &out));
+    if (result) {
+      ARBORA_TRY_ASSIGN(*result, ToVariant(out));
+    }
+    return automation::Status();
+  } catch (const std::bad_alloc&) {
+    return errors::Runtime(errors::kOutOfMemory);
   }
-  return automation::Status();
 }
 
 }  // namespace arbora::vbscript

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Automation/dispatch.h"
+#include "PageHost/script/vbscript/run_memory.h"
 #include "PageHost/script/vbscript/syntax.h"
 #include "PageHost/script/vbscript/value.h"
 
@@ -21,6 +22,7 @@ class Interpreter;
 class ClassInstance final : public automation::IDispatch {
  public:
   // The caller holds the one reference. `in` learns of the object's end.
+  // Throws std::bad_alloc when the run's memory has no room for it.
   ClassInstance(Interpreter* in, const ClassDef* def);
 
   uint32_t AddRef() noexcept override { return ++refs_; }
@@ -46,6 +48,7 @@ class ClassInstance final : public automation::IDispatch {
   uint32_t refs_ = 1;
   Interpreter* in_;
   const ClassDef* def_;
+  MemoryCharge charge_;  // the instance and its fields, to its run
   std::vector<Value> fields_;
 };
 

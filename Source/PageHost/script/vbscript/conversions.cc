@@ -5,6 +5,7 @@
 
 #include "Automation/variant.h"
 #include "Base/ascii.h"
+#include "PageHost/script/vbscript/byte_text.h"
 #include "PageHost/script/vbscript/dates.h"
 #include "PageHost/script/vbscript/script_errors.h"
 
@@ -138,6 +139,12 @@ Status AppendText(const Value& value, String* out) {
     case Type::kDate:
       *out += DateText(v.real());
       return Status();
+    case Type::kByteArray: {
+      // The bytes, two to a character, as an object's binary data reads.
+      const std::span<const uint8_t> bytes = v.bytes().bytes();
+      *out += TextOfBytes(ByteView(bytes.data(), bytes.size()));
+      return Status();
+    }
     default:
       return errors::Runtime(errors::kTypeMismatch);
   }

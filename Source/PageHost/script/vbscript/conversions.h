@@ -24,7 +24,8 @@ ErrorOr<int16_t> ToInteger(const Value& v);
 // Numbers: non-zero is True. Text: "True"/"False" (any case) or a number.
 ErrorOr<bool> ToBool(const Value& v);
 // Text as the language prints it: "True", "2.5", "1E+20", "12/24/2024".
-// Null fails with 94; Empty is "".
+// Null fails with 94; Empty is "". A byte array is its bytes taken two at a
+// time as UTF-16 units (byte_text.h: an odd last byte stays on its own).
 ErrorOr<String> ToText(const Value& v);
 // Appends the text of `v` to `out`; Null appends nothing (the rule of &).
 Status AppendText(const Value& v, String* out);

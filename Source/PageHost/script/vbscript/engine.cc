@@ -5,6 +5,9 @@
 namespace arbora::vbscript {
 
 CompileResult Compile(std::string_view source_utf8, const HostNames& names) {
+  // No run's memory, though a run may be why the program is compiled (a
+  // page that executes another): a program's literals are its own.
+  const RunMemoryScope unlimited(kNoMemoryLimit);
   CompileResult r;
   const String source = automation::FromUtf8(source_utf8);
   CompileInput input{source, names.objects, names.functions};
@@ -23,6 +26,8 @@ bool Engine::Run(const Program& program, const HostBindings& host, ScriptError* 
   automation::Status s;
   int line = 0, column = 0;
   {
+    // Around the interpreter, so that what it frees at its end is the run's.
+    const RunMemoryScope memory(memory_limit_);
     Interpreter in(program, host.objects, host.functions);
     s = in.Run();
     if (s.ok() && !procedure.empty()) s = in.CallIfDefined(procedure);

@@ -30,6 +30,7 @@
 #include "Automation/status.h"
 #include "Automation/variant.h"
 #include "PageHost/script/vbscript/interpreter.h"
+#include "PageHost/script/vbscript/run_memory.h"
 
 namespace arbora::vbscript {
 
@@ -80,6 +81,14 @@ struct HostBindings {
 
 class Engine {
  public:
+  // Each run may hold `memory_limit` bytes of texts, arrays and class
+  // instances at once; a statement that needs more fails with error 7,
+  // "Out of memory", which On Error Resume Next catches as any other error.
+  // The texts of the program's literals are not counted. A run inside
+  // another on the same thread (a host object running a second program)
+  // has a count of its own, and the outer run's resumes after it.
+  explicit Engine(size_t memory_limit = kNoMemoryLimit) : memory_limit_(memory_limit) {}
+
   // Runs `program` from its first statement. True when it ran to the end;
   // false with the run-time error (number, description, source) and the
   // line and column of the statement that raised it in *error. A non-empty
@@ -88,6 +97,9 @@ class Engine {
   // program has one.
   bool Run(const Program& program, const HostBindings& host, ScriptError* error,
            automation::StringView procedure = {});
+
+ private:
+  size_t memory_limit_;
 };
 
 }  // namespace arbora::vbscript

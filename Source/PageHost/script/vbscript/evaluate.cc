@@ -84,7 +84,8 @@ Status Interpreter::EvalBool(const Expr& e, Frame& f, bool* out) {
   return Status();
 }
 
-Status Interpreter::EvalArgs(const std::vector<ExprPtr>& args, Frame& f, ArgList* out) {
+Status Interpreter::EvalArgs(const std::vector<ExprPtr>& args, Frame& f, ArgList* out,
+                             std::vector<ElementArgument>* elements) {
   for (size_t i = 0; i < args.size(); ++i) {
     const Expr* a = args[i].get();
     if (!a) {
@@ -97,9 +98,33 @@ Status Interpreter::EvalArgs(const std::vector<ExprPtr>& args, Frame& f, ArgList
       (*out)[i] = Value::Reference(slot);
       continue;
     }
+    if (Value* variable = elements && a->kind == ExprKind::kIndex ? Address(*a->left, f) : nullptr;
+        variable && variable->is(Type::kArray)) {
+      // Room for every argument, so that the references stay put.
+      if (elements->empty()) elements->reserve(args.size());
+      ElementArgument& element = elements->emplace_back();
+      element.variable = variable;
+      ArgList subscripts(a->args.size());
+      ARBORA_TRY(EvalArgs(a->args, f, &subscripts));
+      for (Value& s : subscripts.span()) element.subscripts.push_back(s.Deref());
+      size_t flat;
+      ARBORA_TRY(Subscripts(*variable->array(), element.subscripts, &flat));
+      element.value = variable->array()->at(flat);
+      element.before = element.value;
+      (*out)[i] = Value::Reference(&element.value);
+      continue;
+    }
     ARBORA_TRY(Eval(*a, f, &(*out)[i]));
   }
   return Status();
+}
+
+void Interpreter::StoreElements(std::vector<ElementArgument>& elements) {
+  for (ElementArgument& element : elements) {
+    if (element.value.Identical(element.before) || !element.variable->is(Type::kArray)) continue;
+    // An element the call took away stays away.
+    (void)StoreElement(element.variable, element.subscripts, std::move(element.value));
+  }
 }
 
 Status Interpreter::Eval(const Expr& e, Frame& f, Value* out) {
@@ -155,8 +180,11 @@ Status Interpreter::Eval(const Expr& e, Frame& f, Value* out) {
       Value object;
       ARBORA_TRY(Eval(*e.left, f, &object));
       ArgList args(e.args.size());
-      ARBORA_TRY(EvalArgs(e.args, f, &args));
-      return CallObject(object, e, kGet, args.span(), out);
+      std::vector<ElementArgument> elements;
+      ARBORA_TRY(EvalArgs(e.args, f, &args, &elements));
+      ARBORA_TRY(CallObject(object, e, kGet, args.span(), out));
+      StoreElements(elements);
+      return Status();
     }
     case ExprKind::kNew:
       return New(e, out);

@@ -3,6 +3,7 @@
 #include "PageHost/script/vbscript/interpreter.h"
 
 #include <cmath>
+#include <new>
 
 #include "Automation/deadline.h"
 #include "Automation/for_each.h"
@@ -14,7 +15,17 @@
 
 namespace arbora::vbscript {
 
+using automation::InvokeKind;
 using automation::Status;
+
+namespace {
+
+bool NamesVariable(const Expr& e) {
+  return e.kind == ExprKind::kLocal || e.kind == ExprKind::kGlobal || e.kind == ExprKind::kField ||
+         e.kind == ExprKind::kUndefined;
+}
+
+}  // namespace
 
 Interpreter::Interpreter(const Program& program, std::span<automation::IDispatch* const> objects,
                          std::span<const HostCallback> functions)
@@ -103,7 +114,15 @@ Status Interpreter::ExecBlock(const Block& block, Frame& f) {
   for (const Stmt& s : block) {
     current_line_ = s.line;
     current_column_ = s.column;
-    Status st = Exec(s, f);
+    Status st;
+    try {
+      st = Exec(s, f);
+    } catch (const std::bad_alloc&) {
+      // The run's memory limit (run_memory.h) or the heap refused what the
+      // statement was building; that is freed, and the error is the
+      // statement's, as any other.
+      st = errors::Runtime(errors::kOutOfMemory);
+    }
     if (!st.ok()) {
       if (!located_) {
         located_ = true;
@@ -136,7 +155,11 @@ Status Interpreter::Exec(const Stmt& s, Frame& f) {
       if (v.is(Type::kObject)) ARBORA_TRY(ToPlain(&v));
       if (slot->is(Type::kString)) {
         if (v.is(Type::kNull)) return Status();
-        return AppendText(v, &slot->MutableText());
+        String& text = slot->MutableText();
+        const size_t size = text.size(), capacity = text.capacity();
+        Status appended = AppendText(v, &text);
+        slot->ChargeTextGrowth(size, capacity);
+        return appended;
       }
       Value joined;
       ARBORA_TRY(ApplyBinary(Op::kConcat, *slot, v, &joined));
@@ -150,8 +173,15 @@ Status Interpreter::Exec(const Stmt& s, Frame& f) {
       return Assign(*s.target, f, std::move(v), true);
     }
     case StmtKind::kCall: {
-      Value ignored;
-      return Eval(*s.value, f, &ignored);
+      Value value;
+      ARBORA_TRY(Eval(*s.value, f, &value));
+      // A variable named alone as a statement calls the object it holds by
+      // its default member (a GetRef's procedure), as `v()` would.
+      if (value.is(Type::kObject) && NamesVariable(*s.value)) {
+        Value ignored;
+        return CallDefault(value, InvokeKind::kMethod | InvokeKind::kPropertyGet, {}, &ignored);
+      }
+      return Status();
     }
     case StmtKind::kIf:
       return ExecIf(s, f);

@@ -170,7 +170,24 @@ class Interpreter {
   const Value* Peek(const Expr& e, Frame& f);
   automation::Status EvalIndex(const Expr& e, Frame& f, Value* out);
   automation::Status EvalErrMember(const Expr& e, Frame& f, Value* out);
-  automation::Status EvalArgs(const std::vector<ExprPtr>& args, Frame& f, ArgList* out);
+  // An array element of a variable named as an argument of a member call
+  // (`o.M a(i)`): the member gets a reference to a copy, which goes back
+  // into the element after the call, as a variable's value would have been
+  // written in place. A copy, because the call may resize the array; only
+  // one the call changed goes back, so that a call that stores into the
+  // array itself keeps what it stored.
+  struct ElementArgument {
+    Value* variable;  // holds the array
+    std::vector<Value> subscripts;
+    Value value;
+    Value before;
+  };
+  // With `elements`, array elements go by reference as ElementArguments.
+  automation::Status EvalArgs(const std::vector<ExprPtr>& args, Frame& f, ArgList* out,
+                              std::vector<ElementArgument>* elements = nullptr);
+  // Stores each changed element argument back where the variable still
+  // holds an array with that element.
+  void StoreElements(std::vector<ElementArgument>& elements);
   Value* Address(const Expr& e, Frame& f);
   automation::Status Assign(const Expr& target, Frame& f, Value value, bool is_set);
   automation::Status StoreElement(Value* array, std::span<Value> subscripts, Value value);

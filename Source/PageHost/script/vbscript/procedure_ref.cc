@@ -1,5 +1,6 @@
 #include "PageHost/script/vbscript/procedure_ref.h"
 
+#include <new>
 #include <vector>
 
 #include "Automation/errors.h"
@@ -39,16 +40,22 @@ automation::Status ProcedureRef::Invoke(automation::DispId id, automation::Invok
     return automation::errors::MemberNotFound();
   }
   if (!*run_) return errors::Runtime(errors::kInvalidCall);
-  std::vector<Value> values;
-  values.reserve(args.size());
-  for (const automation::Variant& a : args) values.push_back(FromVariant(a));
-  const automation::Ref<ProcedureRef> hold(this);
-  Value out;
-  ARBORA_TRY((*run_)->CallByReference(procedure_, values, &out));
-  if (result) {
-    ARBORA_TRY_ASSIGN(*result, ToVariant(out));
+  // A call from outside any statement: what the run's memory refuses
+  // (run_memory.h) must not leave as an exception.
+  try {
+    std::vector<Value> values;
+    values.reserve(args.size());
+    for (const automation::Variant& a : args) values.push_back(FromVariant(a));
+    const automation::Ref<ProcedureRef> hold(this);
+    Value out;
+    ARBORA_TRY((*run_)->CallByReference(procedure_, values, &out));
+    if (result) {
+      ARBORA_TRY_ASSIGN(*result, ToVariant(out));
+    }
+    return automation::Status();
+  } catch (const std::bad_alloc&) {
+    return errors::Runtime(errors::kOutOfMemory);
   }
-  return automation::Status();
 }
 
 }  // namespace arbora::vbscript

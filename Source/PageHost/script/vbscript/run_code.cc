@@ -118,7 +118,13 @@ Status Interpreter::RunCode(const Expr& e, Frame& f, Value* out) {
   const int saved_line = current_line_, saved_column = current_column_;
   Status s;
   if (what == RunCode::kEval) {
-    s = Eval(*code.main[0].value, g, out);
+    // Statements catch what their memory refuses; an expression does not,
+    // and the slots above must be given back.
+    try {
+      s = Eval(*code.main[0].value, g, out);
+    } catch (const std::bad_alloc&) {
+      s = errors::Runtime(errors::kOutOfMemory);
+    }
   } else {
     s = ExecBlock(code.main, g);
     if (s.ok()) *out = Value();

@@ -1,14 +1,17 @@
 #include "PageHost/script/vbscript/value.h"
 
 #include <cassert>
+#include <new>
 
 #include "Automation/errors.h"
 
 namespace arbora::vbscript {
 
 Value Value::Text(String s) {
+  // The text first: it may throw, and a value must never name no text.
+  auto* rep = new TextRep(std::move(s));
   Value v(Type::kString);
-  v.u_.text = new TextRep(std::move(s));
+  v.u_.text = rep;
   return v;
 }
 
@@ -27,8 +30,9 @@ Value Value::Array(automation::Ref<ArrayRep> array) {
 }
 
 Value Value::ByteArray(automation::SafeArray bytes) {
+  ByteArrayRep* rep = automation::MakeRef<ByteArrayRep>(std::move(bytes)).Leak();
   Value v(Type::kByteArray);
-  v.u_.bytes = automation::MakeRef<ByteArrayRep>(std::move(bytes)).Leak();
+  v.u_.bytes = rep;
   return v;
 }
 
@@ -105,6 +109,28 @@ String& Value::MutableText() {
   return u_.text->text;
 }
 
+void Value::ChargeTextGrowth(size_t old_size, size_t old_capacity) {
+  assert(type_ == Type::kString);
+  String& text = u_.text->text;
+  const size_t capacity = text.capacity();
+  if (capacity == old_capacity) return;
+  const size_t before = TextRep::BytesFor(old_capacity), after = TextRep::BytesFor(capacity);
+  if (after < before) {
+    ReleaseMemory(before - after);
+    return;
+  }
+  try {
+    ChargeMemory(after - before);
+  } catch (const std::bad_alloc&) {
+    text.resize(old_size);
+    text.shrink_to_fit();
+    // Usually back to the size charged for, but shrinking is only a request.
+    CountMemory(static_cast<int64_t>(TextRep::BytesFor(text.capacity())) -
+                static_cast<int64_t>(before));
+    throw;
+  }
+}
+
 ArrayRep& Value::MutableArray() {
   assert(type_ == Type::kArray);
   if (u_.array->ref_count() > 1) {
@@ -116,20 +142,47 @@ ArrayRep& Value::MutableArray() {
 }
 
 namespace {
-// An array without dimensions is a dynamic array not yet given any.
+// An array without dimensions is a dynamic array not yet given any;
+// SIZE_MAX when the count does not fit.
 size_t CountOf(const std::vector<int32_t>& upper) {
   if (upper.empty()) return 0;
   size_t n = 1;
-  for (int32_t u : upper) n *= static_cast<size_t>(u + 1);
+  for (int32_t u : upper) {
+    const auto extent = static_cast<size_t>(int64_t{u} + 1);
+    if (extent != 0 && n > SIZE_MAX / extent) return SIZE_MAX;
+    n *= extent;
+  }
   return n;
+}
+
+// What an array of `count` elements' storage is charged.
+size_t ArrayBytes(size_t count) { return StorageBytes(sizeof(ArrayRep), count, sizeof(Value)); }
+
+// `count` Empty elements, or the copy of `*from` (which has `count`),
+// charged before they are made.
+std::vector<Value> ChargedElements(size_t count, const std::vector<Value>* from = nullptr) {
+  const size_t bytes = ArrayBytes(count);
+  ChargeMemory(bytes);
+  try {
+    return from ? std::vector<Value>(*from) : std::vector<Value>(count);
+  } catch (...) {
+    ReleaseMemory(bytes);
+    throw;
+  }
 }
 }  // namespace
 
 ArrayRep::ArrayRep(std::vector<int32_t> upper_bounds)
-    : upper_(std::move(upper_bounds)), elements_(CountOf(upper_)) {}
+    : upper_(std::move(upper_bounds)), elements_(ChargedElements(CountOf(upper_))) {}
 
 ArrayRep::ArrayRep(const ArrayRep& other)
-    : RefCounted(), upper_(other.upper_), elements_(other.elements_) {}
+    : RefCounted(),
+      upper_(other.upper_),
+      elements_(ChargedElements(other.elements_.size(), &other.elements_)) {}
+
+// A vector made with its count of elements, or copied, holds exactly that
+// many; only Resize replaces it.
+ArrayRep::~ArrayRep() { ReleaseMemory(ArrayBytes(elements_.capacity())); }
 
 int64_t ArrayRep::FlatIndex(const int32_t* subscripts, size_t count) const {
   if (count != upper_.size() || count == 0) return -1;
@@ -144,7 +197,7 @@ int64_t ArrayRep::FlatIndex(const int32_t* subscripts, size_t count) const {
 }
 
 void ArrayRep::Resize(std::vector<int32_t> upper_bounds, bool preserve) {
-  std::vector<Value> fresh(CountOf(upper_bounds));
+  std::vector<Value> fresh = ChargedElements(CountOf(upper_bounds));
   if (preserve && upper_bounds.size() == upper_.size()) {
     // Only the last dimension changed: the old elements are a prefix run of
     // whole slices, in the same order.
@@ -152,6 +205,7 @@ void ArrayRep::Resize(std::vector<int32_t> upper_bounds, bool preserve) {
     for (size_t i = 0; i < keep; ++i) fresh[i] = std::move(elements_[i]);
   }
   upper_ = std::move(upper_bounds);
+  ReleaseMemory(ArrayBytes(elements_.capacity()));
   elements_ = std::move(fresh);
 }
 

@@ -17,6 +17,7 @@
 // atomic (TextRep::shared); objects and arrays never come from a program.
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "Automation/ref.h"
 #include "Automation/safe_array.h"
 #include "Automation/text.h"
+#include "PageHost/script/vbscript/run_memory.h"
 
 namespace arbora::vbscript {
 
@@ -58,8 +60,23 @@ class ByteArrayRep;
 // that runs the program, so their count is atomic (`shared`, set once when
 // the program is complete, before any run); every other text belongs to
 // one run on one thread and is counted with plain loads and stores.
+//
+// A text not shared holds Bytes() of its run's memory (run_memory.h): the
+// constructor charges them (and throws std::bad_alloc when they do not
+// fit), whoever changes the text's capacity charges or gives back the
+// difference, and the destructor gives them back.
 struct TextRep {
-  explicit TextRep(String t) : text(std::move(t)) {}
+  explicit TextRep(String t) : text(std::move(t)) { ChargeMemory(Bytes()); }
+  ~TextRep() {
+    if (!shared) ReleaseMemory(Bytes());
+  }
+  TextRep(const TextRep&) = delete;
+  TextRep& operator=(const TextRep&) = delete;
+  size_t Bytes() const noexcept { return BytesFor(text.capacity()); }
+  static size_t BytesFor(size_t capacity) noexcept {
+    return sizeof(TextRep) + (capacity + 1) * sizeof(char16_t);
+  }
+
   std::atomic<uint32_t> refs{1};
   bool shared = false;
   String text;
@@ -131,19 +148,34 @@ class Value {
   const automation::SafeArray& bytes() const noexcept;
   Value* target() const noexcept { return u_.ref; }
 
+  // The same subtype and the same number, or the same representation
+  // (not merely equal text).
+  bool Identical(const Value& other) const noexcept {
+    return type_ == other.type_ && std::bit_cast<uint64_t>(u_) == std::bit_cast<uint64_t>(other.u_);
+  }
+
   // The value a reference slot points at, else *this.
   Value& Deref() noexcept { return type_ == Type::kReference ? *u_.ref : *this; }
   const Value& Deref() const noexcept { return type_ == Type::kReference ? *u_.ref : *this; }
 
-  // Marks a text as a compiled program's, read by many threads. REQUIRES:
-  // no run holds it yet.
+  // Marks a text as a compiled program's, read by many threads, and no
+  // run's memory. REQUIRES: no run holds it yet.
   void ShareText() noexcept {
-    if (type_ == Type::kString) u_.text->shared = true;
+    if (type_ == Type::kString && !u_.text->shared) {
+      ReleaseMemory(u_.text->Bytes());
+      u_.text->shared = true;
+    }
   }
 
   // Text that may be changed in place: copies it first when shared.
-  // REQUIRES: is(Type::kString).
+  // REQUIRES: is(Type::kString). A change of its capacity is charged with
+  // ChargeTextGrowth.
   String& MutableText();
+  // After the text of MutableText() grew from `old_size` characters in
+  // storage of `old_capacity`: charges the growth of its storage. When that
+  // does not fit, the text is cut back to its old characters and
+  // std::bad_alloc is thrown. REQUIRES: is(Type::kString).
+  void ChargeTextGrowth(size_t old_size, size_t old_capacity);
   // The array, copied first when shared. REQUIRES: is(Type::kArray).
   ArrayRep& MutableArray();
 
@@ -163,8 +195,7 @@ class Value {
   // nothing, or a run's own texts; a call for each copy would cost more
   // than the copy.
   static bool Owns(Type t) noexcept {
-    return t == Type::kString || t == Type::kObject || t == Type::kArray ||
-           t == Type::kByteArray;
+    return t == Type::kString || t == Type::kObject || t == Type::kArray || t == Type::kByteArray;
   }
   void Retain() noexcept {
     if (type_ == Type::kString && !u_.text->shared) {
@@ -205,6 +236,10 @@ class Value {
 // An array of variants of one to 60 dimensions, each with lower bound 0, or
 // of none: a dynamic array that ReDim has not sized yet.
 // Elements are stored with the first subscript varying fastest.
+//
+// Its elements' storage is charged to the run's memory (run_memory.h)
+// before it is made: the constructors and Resize throw std::bad_alloc when
+// it does not fit, and leave the array as it was.
 class ArrayRep : public automation::RefCounted {
  public:
   static constexpr int kMaxDimensions = 60;
@@ -213,6 +248,7 @@ class ArrayRep : public automation::RefCounted {
   // >= -1 (-1 gives an empty dimension). Errors are the caller's to check.
   explicit ArrayRep(std::vector<int32_t> upper_bounds);
   ArrayRep(const ArrayRep& other);
+  ~ArrayRep() override;
 
   int dimensions() const { return static_cast<int>(upper_.size()); }
   int32_t upper(int dimension) const { return upper_[dimension]; }

@@ -96,9 +96,11 @@ Status WriteValue(PageOutput& output, const Variant& value) {
   return output.Write(automation::ToUtf8(text));
 }
 
-// Holds nothing, so any number of threads use it at once.
+// Holds only its options, so any number of threads use it at once.
 class VBScriptEngine final : public ScriptEngine {
  public:
+  explicit VBScriptEngine(VBScriptEngineOptions options) : options_(options) {}
+
   ScriptLanguage language() const override { return ScriptLanguage::kVBScript; }
 
   ScriptOr<std::unique_ptr<const CompiledProgram>> Compile(const ParsedPage& page) const override {
@@ -153,7 +155,7 @@ class VBScriptEngine final : public ScriptEngine {
     }
     vbscript::ScriptError e;
     try {
-      vbscript::Engine engine;
+      vbscript::Engine engine(options_.memory_limit);
       if (engine.Run(*program.program, host, &e, automation::FromUtf8(environment.procedure))) {
         return ScriptStatus();
       }
@@ -174,12 +176,15 @@ class VBScriptEngine final : public ScriptEngine {
     Locate(program.page, program.file_texts, e, error);
     return error;
   }
+
+ private:
+  const VBScriptEngineOptions options_;
 };
 
 }  // namespace
 
-std::shared_ptr<const ScriptEngine> NewVBScriptEngine() {
-  return std::make_shared<const VBScriptEngine>();
+std::shared_ptr<const ScriptEngine> NewVBScriptEngine(VBScriptEngineOptions options) {
+  return std::make_shared<const VBScriptEngine>(options);
 }
 
 }  // namespace arbora::host

@@ -16,17 +16,27 @@
 // The page host runs a page inside a deadline scope that Server.ScriptTimeout
 // moves, so the script sees a changed limit at once.
 //
-// Memory: the engine allocates from the C++ heap and has no limit of its
-// own; a page that runs out fails as any allocation failure does.
+// Memory: the engine allocates from the C++ heap, and each run is held to
+// the options' limit (a page run inside another by Server.Execute has a
+// limit of its own).
 
+#include <cstdint>
 #include <memory>
 
 #include "PageHost/script/script_engine.h"
 
 namespace arbora::host {
 
+struct VBScriptEngineOptions {
+  // The most memory the texts, arrays and class instances of one run may
+  // hold, in bytes. A statement that needs more fails with error 7, "Out
+  // of memory", which On Error Resume Next catches; uncaught, it fails the
+  // run with that runtime error.
+  size_t memory_limit = SIZE_MAX;
+};
+
 // A new engine; see ScriptEngine for its contract. Each run has fresh
 // globals of its own.
-std::shared_ptr<const ScriptEngine> NewVBScriptEngine();
+std::shared_ptr<const ScriptEngine> NewVBScriptEngine(VBScriptEngineOptions options = {});
 
 }  // namespace arbora::host

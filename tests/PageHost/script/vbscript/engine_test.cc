@@ -112,5 +112,54 @@ TEST(Run, TerminateRunsWhenTheLastReferenceGoes) {
   EXPECT_EQ(o.output, "bye local after bye global ");
 }
 
+// Under a limit of 1 MiB: 524,288 characters of text, or 65,536 array
+// elements, or a few thousand objects.
+constexpr size_t kSmallLimit = size_t{1} << 20;
+
+TEST(RunMemory, TextsArraysAndObjectsAreHeldToTheLimit) {
+  struct Case {
+    const char* source;
+    const char* output;
+  } const cases[] = {
+      {"Class Node\n Public Tail\nEnd Class\nSet head = Nothing\nOn Error Resume Next\n"
+       "Do While Err.Number = 0\n"
+       " Set n = New Node\n If Err.Number = 0 Then Set n.Tail = head : Set head = n\nLoop\nPrint "
+       "Err.Number",
+       "7"},
+      {"On Error Resume Next\nReDim a(0)\nDo While Err.Number = 0\n"
+       " ReDim Preserve a(UBound(a) * 2 + 1)\nLoop\nPrint Err.Number, UBound(a) < 65536",
+       "7True"},
+      // An expression compiled as the program runs fails as a statement does.
+      {"On Error Resume Next\nx = Eval(\"Space(600000)\")\nPrint Err.Number, IsEmpty(x)", "7True"},
+      {"s = Space(600000)\nPrint \"not here\"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const testing::Outcome o = testing::RunScript(c.source, {}, {}, kSmallLimit);
+    EXPECT_EQ(o.output, c.output);
+    if (*c.output == '\0') {
+      EXPECT_EQ(o.number, 7);
+    }
+  }
+}
+
+// A literal belongs to the program, which every run shares: copying it
+// costs a run nothing.
+TEST(RunMemory, LiteralsAreNotTheRuns) {
+  const std::string source =
+      "s = \"" + std::string(300000, 'x') + "\"\nt = Space(300000)\nPrint Len(s) + Len(t)";
+  EXPECT_EQ(testing::RunScript(source, {}, {}, kSmallLimit).output, "600000");
+}
+
+// Each run gives back what it held: a count that kept anything would fail
+// the later runs.
+TEST(RunMemory, RunsAfterRunsStartFromNothing) {
+  for (int i = 0; i < 5; ++i) {
+    const testing::Outcome o = testing::RunScript(
+        "s = Space(350000)\nDim a(10000)\na(0) = s\nPrint Len(a(0))", {}, {}, kSmallLimit);
+    EXPECT_EQ(o.output, "350000") << o.description;
+  }
+}
+
 }  // namespace
 }  // namespace arbora::vbscript

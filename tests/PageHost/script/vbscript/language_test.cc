@@ -158,6 +158,14 @@ INSTANTIATE_TEST_SUITE_P(
              "Print f(4), TypeName(f)",
              "8Object"},
         Case{"Sub Inc(n)\n n = n + 1\nEnd Sub\nSet f = GetRef(\"Inc\")\nx = 1\nf x\nPrint x", "2"},
+        // Named alone as a statement, a variable calls the object it holds; a
+        // variable holding no object is only read.
+        Case{"Sub Hi()\n Print \"hi\"\nEnd Sub\nSub S()\n Set g = GetRef(\"Hi\")\n g\nEnd Sub\n"
+             "Set h = GetRef(\"Hi\")\nh\nCall h\nS\nx = 5\nx",
+             "hihihi"},
+        Case{"Class C\n Public Default Sub Go()\n  Print \"go\"\n End Sub\nEnd Class\n"
+             "Set o = New C\no",
+             "go"},
         // Dim after use declares for the whole procedure, in classes too.
         Case{"Class C\n Public x\n Function F()\n  x = 5\n  If True Then Dim x\n  F = x\n"
              " End Function\nEnd Class\nSet o = New C\nPrint o.F(), \"[\" & o.x & \"]\"",

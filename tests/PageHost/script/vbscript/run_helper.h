@@ -18,7 +18,8 @@ struct Outcome {
 };
 
 inline Outcome RunScript(std::string_view source, std::vector<automation::IDispatch*> objects = {},
-                         std::vector<String> object_names = {}) {
+                         std::vector<String> object_names = {},
+                         size_t memory_limit = kNoMemoryLimit) {
   Outcome o;
   HostNames names{std::move(object_names), {u"Print"}};
   CompileResult c = Compile(source, names);
@@ -39,7 +40,7 @@ inline Outcome RunScript(std::string_view source, std::vector<automation::IDispa
     }
     return automation::Status();
   });
-  Engine engine;
+  Engine engine(memory_limit);
   ScriptError error;
   if (!engine.Run(*c.program(), host, &error)) {
     o.number = error.status.number();

@@ -152,14 +152,35 @@ INSTANTIATE_TEST_SUITE_P(
              "g(1, 2)",
              "12 11211223"}));
 
+// The byte functions read a byte array's bytes as they read a text's, and
+// give text; as text, the bytes pair into characters, low byte first.
+INSTANTIATE_TEST_SUITE_P(
+    ByteArrays, ValuesAcrossObjects,
+    ::testing::Values(
+        Case{"b = Box.Bytes\nPrint LenB(b), AscB(b), AscB(MidB(b, 2, 1)), LenB(MidB(b, 2)), "
+             "LenB(LeftB(b, 2)), AscB(RightB(b, 1)), InStrB(b, ChrB(2) & ChrB(3)), "
+             "InStrB(2, b, ChrB(1))",
+             "31222320"},
+        Case{"s = CStr(Box.Bytes)\nPrint Len(s), AscW(s), LenB(s), LenB(\"\" & Box.Bytes), "
+             "s = LeftB(Box.Bytes, 3), MidB(Box.Bytes, 1, 2) = ChrW(513)",
+             "251333TrueTrue"}));
+
 INSTANTIATE_TEST_SUITE_P(
     ByReference, ValuesAcrossObjects,
-    ::testing::Values(
-        Case{"x = 5\nBox.Twice x\nPrint x", "10"}, Case{"x = 5\nCall Box.Twice(x)\nPrint x", "10"},
-        Case{"x = 5\nBox.Twice (x)\nPrint x", "5"}, Case{"x = 5\nBox.Twice x + 1\nPrint x", "5"},
-        Case{"x = CCur(5)\nn = Box.KindOf(x)\nPrint TypeName(x), n", "Currency6"},
-        Case{"Sub S(ByRef p)\n Box.Twice p\nEnd Sub\nx = 4\nS x\nPrint x", "8"},
-        Case{"Dim a\nBox.Fill a\nPrint TypeName(a), UBound(a), a(0)", "Variant()09"}));
+    ::testing::Values(Case{"x = 5\nBox.Twice x\nPrint x", "10"},
+                      Case{"x = 5\nCall Box.Twice(x)\nPrint x", "10"},
+                      Case{"x = 5\nBox.Twice (x)\nPrint x", "5"},
+                      Case{"x = 5\nBox.Twice x + 1\nPrint x", "5"},
+                      Case{"x = CCur(5)\nn = Box.KindOf(x)\nPrint TypeName(x), n", "Currency6"},
+                      Case{"Sub S(ByRef p)\n Box.Twice p\nEnd Sub\nx = 4\nS x\nPrint x", "8"},
+                      Case{"Dim a\nBox.Fill a\nPrint TypeName(a), UBound(a), a(0)", "Variant()09"},
+                      // An array element goes by reference as a variable does.
+                      Case{"Dim a(1)\na(1) = 5\nBox.Twice a(1)\nPrint a(1)", "10"},
+                      Case{"Dim m(1, 1)\nm(1, 0) = 3\nCall Box.Twice(m(1, 0))\nPrint m(1, 0)", "6"},
+                      Case{"Dim a(0)\na(0) = 5\nBox.Twice (a(0))\nPrint a(0)", "5"},
+                      Case{"Class C\n Sub Inc(n)\n  n = n + 1\n End Sub\nEnd Class\nSet o = New C\n"
+                           "Dim a(0)\na(0) = 1\no.Inc a(0)\nPrint a(0)",
+                           "2"}));
 
 TEST(ValuesAcrossObjectsErrors, ArraysAreNoText) {
   auto box = automation::MakeRef<Box>();

@@ -1,0 +1,4 @@
+<%
+u = Space(400000)
+Response.Write Len(u)
+%>

@@ -1,0 +1,7 @@
+<%
+Response.Write "before"
+s = "x"
+Do
+  s = s & s
+Loop
+%>
