@@ -247,63 +247,62 @@ Status Interpreter::EvalBinary(const Expr& e, Frame& f, Value* out) {
     // general path, which widens them.
     const int64_t x = a->integer(), y = b->integer();
     const bool is_long = a->is(Type::kLong) || b->is(Type::kLong);
-    const auto integral = [&](int64_t r) {
-      if (!is_long && r >= -32768 && r <= 32767) {
-        *out = Value::Integer(static_cast<int16_t>(r));
-        return true;
-      }
-      if (is_long && r >= INT32_MIN && r <= INT32_MAX) {
-        *out = Value::Long(static_cast<int32_t>(r));
-        return true;
-      }
-      return false;
-    };
+    int64_t r;
     switch (e.op) {
       case Op::kAdd:
-        if (integral(x + y)) return Status();
+        r = x + y;
         break;
       case Op::kSub:
-        if (integral(x - y)) return Status();
+        r = x - y;
         break;
       case Op::kMul:
-        if (integral(x * y)) return Status();
+        r = x * y;
         break;
       case Op::kMod:
-        if (y != 0 && integral(x % y)) return Status();
+        if (y == 0) return ApplyBinary(e.op, *a, *b, out, false, false);
+        r = x % y;
         break;
       case Op::kIntDiv:
-        if (y != 0 && integral(x / y)) return Status();
+        if (y == 0) return ApplyBinary(e.op, *a, *b, out, false, false);
+        r = x / y;
         break;
       // Bitwise results of two Integers fit an Integer, of a Long a Long.
       case Op::kAnd:
-        integral(x & y);
-        return Status();
+        r = x & y;
+        break;
       case Op::kOr:
-        integral(x | y);
-        return Status();
+        r = x | y;
+        break;
       case Op::kXor:
-        integral(x ^ y);
-        return Status();
+        r = x ^ y;
+        break;
       case Op::kEq:
-        *out = Value::Bool(x == y);
+        out->SetInt(Type::kBoolean, x == y ? -1 : 0);
         return Status();
       case Op::kNe:
-        *out = Value::Bool(x != y);
+        out->SetInt(Type::kBoolean, x != y ? -1 : 0);
         return Status();
       case Op::kLt:
-        *out = Value::Bool(x < y);
+        out->SetInt(Type::kBoolean, x < y ? -1 : 0);
         return Status();
       case Op::kGt:
-        *out = Value::Bool(x > y);
+        out->SetInt(Type::kBoolean, x > y ? -1 : 0);
         return Status();
       case Op::kLe:
-        *out = Value::Bool(x <= y);
+        out->SetInt(Type::kBoolean, x <= y ? -1 : 0);
         return Status();
       case Op::kGe:
-        *out = Value::Bool(x >= y);
+        out->SetInt(Type::kBoolean, x >= y ? -1 : 0);
         return Status();
       default:
-        break;
+        return ApplyBinary(e.op, *a, *b, out, e.left->kind == ExprKind::kLiteral,
+                           e.right->kind == ExprKind::kLiteral);
+    }
+    // A result that leaves its type's range takes the general path, which
+    // widens it (Integer to Long to Double).
+    if (is_long ? (r >= INT32_MIN && r <= INT32_MAX) : (r >= -32768 && r <= 32767)) {
+      out->SetInt(is_long ? Type::kLong : Type::kInteger, r);
+      return Status();
     }
   }
   return ApplyBinary(e.op, *a, *b, out, e.left->kind == ExprKind::kLiteral,

@@ -313,9 +313,9 @@ Status Interpreter::ExecFor(const Stmt& s, Frame& f) {
       // The counter holds each value tried, the one that ends the loop too.
       if (is_long || i < -32768 || i > 32767) {
         if (i < INT32_MIN || i > INT32_MAX) return errors::Runtime(errors::kOverflow);
-        *counter = Value::Long(static_cast<int32_t>(i));
+        counter->SetInt(Type::kLong, i);
       } else {
-        *counter = Value::Integer(static_cast<int16_t>(i));
+        counter->SetInt(Type::kInteger, i);
       }
       if (by >= 0 ? i > last : i < last) break;
       ARBORA_TRY(ExecBlock(s.body, f));

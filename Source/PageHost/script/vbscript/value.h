@@ -131,6 +131,14 @@ class Value {
     return v;
   }
 
+  // Makes this a number of integral subtype `t` (Boolean, Integer, Long...)
+  // in place: what an operator's result slot most often becomes.
+  void SetInt(Type t, int64_t v) noexcept {
+    Drop();
+    type_ = t;
+    u_.i = v;
+  }
+
   Type type() const noexcept { return type_; }
   bool is(Type t) const noexcept { return type_ == t; }
   bool IsMissing() const noexcept;
