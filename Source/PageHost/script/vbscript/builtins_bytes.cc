@@ -81,15 +81,9 @@ Status MidB(Interpreter&, std::span<Value> args, Value* out) {
 }
 
 Status InStrB(Interpreter&, std::span<Value> args, Value* out) {
-  // As InStr: the start is there when more than two arguments are.
-  size_t at = 0;
-  int32_t start = 1;
-  if (args.size() > 2) {
-    if (args[0].is(Type::kNull)) return errors::Runtime(errors::kInvalidUseOfNull);
-    ARBORA_TRY_ASSIGN(start, LongArg(args, 0));
-    if (start < 1) return Invalid();
-    at = 1;
-  }
+  size_t at;
+  int32_t start;
+  ARBORA_TRY(SearchStart(args, &start, &at));
   ARBORA_NULL_GIVES_NULL(at + 2);
   Bytes hay_storage, needle_storage;
   ARBORA_TRY_ASSIGN(const ByteView h, BytesArg(args, at, &hay_storage));

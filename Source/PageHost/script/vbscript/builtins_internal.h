@@ -31,6 +31,20 @@ inline ErrorOr<double> DoubleArg(std::span<Value> args, size_t i) { return ToDou
 
 inline Status Invalid() { return errors::Runtime(errors::kInvalidCall); }
 
+// The optional leading start of InStr and InStrB: there when more than two
+// arguments are. Sets *start (1 when absent) and *at, the index of the
+// searched text; a Null start is error 94, one below 1 error 5.
+inline Status SearchStart(std::span<Value> args, int32_t* start, size_t* at) {
+  *start = 1;
+  *at = 0;
+  if (args.size() <= 2) return Status();
+  if (args[0].is(Type::kNull)) return errors::Runtime(errors::kInvalidUseOfNull);
+  ARBORA_TRY_ASSIGN(*start, LongArg(args, 0));
+  if (*start < 1) return Invalid();
+  *at = 1;
+  return Status();
+}
+
 // Whether one of the first `count` arguments is Null.
 inline bool AnyNull(std::span<Value> args, size_t count) {
   for (size_t i = 0; i < count && i < args.size(); ++i) {

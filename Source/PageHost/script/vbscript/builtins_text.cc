@@ -53,16 +53,10 @@ Status Mid(Interpreter&, std::span<Value> args, Value* out) {
 }
 
 Status InStr(Interpreter&, std::span<Value> args, Value* out) {
-  // InStr([start, ]text, sought[, compare]): the start is there when more
-  // than two arguments are.
-  size_t at = 0;
-  int32_t start = 1;
-  if (args.size() > 2) {
-    if (args[0].is(Type::kNull)) return errors::Runtime(errors::kInvalidUseOfNull);
-    ARBORA_TRY_ASSIGN(start, LongArg(args, 0));
-    if (start < 1) return Invalid();
-    at = 1;
-  }
+  // InStr([start, ]text, sought[, compare])
+  size_t at;
+  int32_t start;
+  ARBORA_TRY(SearchStart(args, &start, &at));
   ARBORA_NULL_GIVES_NULL(at + 2);
   String hay_storage, needle_storage;
   ARBORA_TRY_ASSIGN(const StringView hay, TextView(args, at, &hay_storage));
