@@ -64,9 +64,12 @@ Status Interpreter::EvalPlain(const Expr& e, Frame& f, Value* out) {
 }
 
 Status Interpreter::EvalOperand(const Expr& e, Frame& f, Value* out) {
+  // Parentheses in an operand only group: their value is the inner one.
+  const Expr* inner = &e;
+  while (inner->kind == ExprKind::kParen) inner = inner->left.get();
   // An operator's result is never an object: no default member to read.
-  if (e.kind == ExprKind::kBinary) return EvalBinary(e, f, out);
-  return EvalPlain(e, f, out);
+  if (inner->kind == ExprKind::kBinary) return EvalBinary(*inner, f, out);
+  return EvalPlain(*inner, f, out);
 }
 
 Status Interpreter::EvalBool(const Expr& e, Frame& f, bool* out) {
@@ -211,6 +214,8 @@ const Value* Interpreter::Peek(const Expr& e, Frame& f) {
       return &GlobalAt(e.index);
     case ExprKind::kField:
       return &f.me->fields()[e.index];
+    case ExprKind::kParen:
+      return Peek(*e.left, f);
     default:
       return nullptr;
   }

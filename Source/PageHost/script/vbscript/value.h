@@ -95,6 +95,13 @@ class Value {
     return *this;
   }
   Value& operator=(Value&& other) noexcept {
+    if (!Owns(type_) && this != &other) {
+      // Nothing to let go of: no Class_Terminate can run in between.
+      type_ = other.type_;
+      u_ = other.u_;
+      other.type_ = Type::kEmpty;
+      return *this;
+    }
     Value moved(std::move(other));
     Swap(moved);
     return *this;
