@@ -19,13 +19,13 @@
 //                                                            const Guid* iid, void** out) {
 //     *out = nullptr;
 //     if (*clsid != kWidgetClsid) return ToCode(errors::ClassNotAvailable(*clsid));
-//     return ToCode(AtCallBoundary(
-//         [&] { return MakeRef<ClassFactory<Widget>>(module)->QueryInterface(*iid, out); }));
+//     return GetClassFactory<Widget>(module, *iid, out);
 //   }
 //
 // No exception may leave an entry point: each runs its body in
 // AtCallBoundary (call_boundary.h), which answers error 7 for a failed
-// allocation. The entry points below and ClassFactory do so already.
+// allocation. The entry points below, ClassFactory and GetClassFactory do so
+// already.
 //   extern "C" ARBORA_SERVER_EXPORT uint32_t DllCanUnloadNow() { return module.UnloadAnswer(); }
 //   extern "C" ARBORA_SERVER_EXPORT const TypeLibraryRecord* DllGetTypeLibrary() { ... }
 
@@ -175,5 +175,13 @@ class ClassFactory final : public Object<IClassFactory> {
   ServerModule& module_;
   ModuleLifetime lifetime_;
 };
+
+// DllGetClassObject's answer for class T: its factory, asked for `iid`,
+// into `out`, as a status code.
+template <class T>
+uint32_t GetClassFactory(ServerModule& module, const Guid& iid, void** out) {
+  return ToCode(
+      AtCallBoundary([&] { return MakeRef<ClassFactory<T>>(module)->QueryInterface(iid, out); }));
+}
 
 }  // namespace arbora::automation

@@ -112,14 +112,6 @@ const TypeLibraryRecord& Record() {
   return record;
 }
 
-template <class T>
-uint32_t FactoryOf(const automation::Guid& iid, void** out) {
-  return automation::ToCode(automation::AtCallBoundary([&] {
-    auto factory = automation::MakeRef<automation::ClassFactory<T>>(LibraryModule());
-    return factory->QueryInterface(iid, out);
-  }));
-}
-
 }  // namespace
 }  // namespace arbora::adodb
 
@@ -131,14 +123,16 @@ ARBORA_SERVER_ENTRY_POINTS(arbora::adodb::Record(), arbora::adodb::LibraryModule
 // never from a client.
 extern "C" ARBORA_SERVER_EXPORT uint32_t DllGetClassObject(const Guid* clsid, const Guid* iid,
                                                            void** out) {
-  namespace adodb = arbora::adodb;
+  using namespace arbora::adodb;
+  using arbora::automation::GetClassFactory;
   *out = nullptr;
-  if (*clsid == adodb::ids::kConnectionClass) {
-    return adodb::FactoryOf<adodb::ConnectionObject>(*iid, out);
+  if (*clsid == ids::kConnectionClass) {
+    return GetClassFactory<ConnectionObject>(LibraryModule(), *iid, out);
   }
-  if (*clsid == adodb::ids::kCommandClass) return adodb::FactoryOf<adodb::CommandObject>(*iid, out);
-  if (*clsid == adodb::ids::kRecordsetClass) {
-    return adodb::FactoryOf<adodb::RecordsetObject>(*iid, out);
+  if (*clsid == ids::kCommandClass)
+    return GetClassFactory<CommandObject>(LibraryModule(), *iid, out);
+  if (*clsid == ids::kRecordsetClass) {
+    return GetClassFactory<RecordsetObject>(LibraryModule(), *iid, out);
   }
   return arbora::automation::ToCode(arbora::automation::errors::ClassNotAvailable(*clsid));
 }

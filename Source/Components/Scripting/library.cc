@@ -53,14 +53,6 @@ const TypeLibraryRecord& Record() {
   return record;
 }
 
-template <class T>
-uint32_t FactoryOf(const automation::Guid& iid, void** out) {
-  return automation::ToCode(automation::AtCallBoundary([&] {
-    auto factory = automation::MakeRef<automation::ClassFactory<T>>(LibraryModule());
-    return factory->QueryInterface(iid, out);
-  }));
-}
-
 }  // namespace
 }  // namespace arbora::scripting
 
@@ -73,8 +65,13 @@ extern "C" ARBORA_SERVER_EXPORT uint32_t DllGetClassObject(const arbora::automat
                                                            void** out) {
   using namespace arbora::scripting;
   *out = nullptr;
-  if (*clsid == ids::kDictionaryClass) return FactoryOf<DictionaryObject>(*iid, out);
-  if (*clsid == ids::kFileSystemClass) return FactoryOf<FileSystemObject>(*iid, out);
+  using arbora::automation::GetClassFactory;
+  if (*clsid == ids::kDictionaryClass) {
+    return GetClassFactory<DictionaryObject>(LibraryModule(), *iid, out);
+  }
+  if (*clsid == ids::kFileSystemClass) {
+    return GetClassFactory<FileSystemObject>(LibraryModule(), *iid, out);
+  }
   return arbora::automation::ToCode(arbora::automation::errors::ClassNotAvailable(*clsid));
 }
 

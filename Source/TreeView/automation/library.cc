@@ -70,12 +70,8 @@ extern "C" ARBORA_SERVER_EXPORT uint32_t DllGetClassObject(const Guid* clsid, co
   if (*clsid != arbora::ids::kTreeViewClass) {
     return ToCode(arbora::automation::errors::ClassNotAvailable(*clsid));
   }
-  return ToCode(arbora::automation::AtCallBoundary([&] {
-    auto factory =
-        arbora::automation::MakeRef<arbora::automation::ClassFactory<arbora::TreeViewObject>>(
-            arbora::LibraryModule());
-    return factory->QueryInterface(*iid, out);
-  }));
+  return arbora::automation::GetClassFactory<arbora::TreeViewObject>(arbora::LibraryModule(), *iid,
+                                                                     out);
 }
 
 // The load entry: builds the three classes' tables while the library is
